@@ -1,0 +1,83 @@
+// fb_descriptors.cpp - descriptor access; see fb_descriptors.h.
+#include "fb_descriptors.h"
+
+#include <cstring>
+
+namespace tav {
+
+namespace {
+
+// Loads a T from the (possibly unaligned) value area of a descriptor.
+template <typename T>
+inline T LoadValue(const PARAMDSC* desc) noexcept {
+    T v;
+    std::memcpy(&v, desc->dsc_address, sizeof v);
+    return v;
+}
+
+template <typename T>
+inline void StoreValue(PARAMDSC* desc, T v) noexcept {
+    std::memcpy(desc->dsc_address, &v, sizeof v);
+}
+
+}  // namespace
+
+WidthCode ReadIntegerDesc(const PARAMDSC* desc, std::int64_t& value) noexcept {
+    switch (desc->dsc_dtype) {
+        case dtype_short:
+            value = LoadValue<std::int16_t>(desc);
+            return 2;
+        case dtype_long:
+            value = LoadValue<std::int32_t>(desc);
+            return 4;
+        case dtype_int64:
+            value = LoadValue<std::int64_t>(desc);
+            return 8;
+        default:
+            return kUnhandled;
+    }
+}
+
+WidthCode ReadFloatDesc(const PARAMDSC* desc, double& value) noexcept {
+    switch (desc->dsc_dtype) {
+        case dtype_real:
+            value = LoadValue<float>(desc);
+            return 4;
+        case dtype_double:
+            value = LoadValue<double>(desc);
+            return 8;
+        default:
+            return kUnhandled;
+    }
+}
+
+WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept {
+    std::int64_t n;
+    const WidthCode width = ReadIntegerDesc(desc, n);
+    if (width < 0) return ReadFloatDesc(desc, value);  // no scale for floats
+
+    // One rounded step per decimal place: a scale of -2 is (n / 10) / 10,
+    // never n / 100.  The build keeps doubles at double precision (SSE2 on
+    // x86), so each quotient is rounded before the next step.
+    double v = static_cast<double>(n);
+    int s = desc->dsc_scale;
+    for (; s < 0; ++s) v /= 10.0;
+    for (; s > 0; --s) v *= 10.0;
+    value = v;
+    return width;
+}
+
+void WriteFloatDesc(PARAMDSC* desc, double value) noexcept {
+    switch (desc->dsc_dtype) {
+        case dtype_real:
+            StoreValue<float>(desc, static_cast<float>(value));
+            break;
+        case dtype_double:
+            StoreValue<double>(desc, value);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace tav

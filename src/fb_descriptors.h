@@ -1,0 +1,37 @@
+// fb_descriptors.h - reading and writing the server's parameter descriptors.
+//
+// Readers return a width code: the size in bytes of the value read (2, 4 or
+// 8), or -1 when the descriptor's type is not one the reader handles, in
+// which case the output is left untouched.  None of these functions tests
+// dsc_flags (NULL handling is the caller's) or a pointer: the descriptor and
+// its dsc_address must be valid.
+#ifndef TAVUDF_FB_DESCRIPTORS_H
+#define TAVUDF_FB_DESCRIPTORS_H
+
+#include <cstdint>
+
+#include "ibase.h"
+
+namespace tav {
+
+// Width code of a reader: 2, 4 or 8 bytes read, or kUnhandled.
+typedef std::int16_t WidthCode;
+constexpr WidthCode kUnhandled = -1;
+
+// dtype_short/long/int64 -> sign-extended 64-bit integer (scale not applied).
+WidthCode ReadIntegerDesc(const PARAMDSC* desc, std::int64_t& value) noexcept;
+
+// dtype_real/double -> double (a single is widened exactly).
+WidthCode ReadFloatDesc(const PARAMDSC* desc, double& value) noexcept;
+
+// Any handled type -> double; for integers dsc_scale is applied one
+// multiplication or division by ten at a time, each rounded to double.
+WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept;
+
+// Stores value into a dtype_real (rounded to single) or dtype_double result;
+// any other type is left alone.  dsc_scale and dsc_flags are not changed.
+void WriteFloatDesc(PARAMDSC* desc, double value) noexcept;
+
+}  // namespace tav
+
+#endif  // TAVUDF_FB_DESCRIPTORS_H

@@ -1,0 +1,196 @@
+// Power, RealPower and IntegralPower.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "desc_fixture.h"
+#include "myfuncs.h"
+
+using namespace tav;
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Same double, or both NaN; -0 and +0 are told apart.
+::testing::AssertionResult SameDouble(double got, double want) {
+    if ((std::isnan(got) && std::isnan(want)) ||
+        (got == want && std::signbit(got) == std::signbit(want)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hexfloat << "got " << got << ", want " << want;
+}
+
+double CallPower(TestDesc base, TestDesc exponent) {
+    TestDesc result(dtype_double);
+    EXPECT_EQ(Power(&base.desc, &exponent.desc, &result.desc), &result.desc);
+    EXPECT_EQ(result.desc.dsc_flags, 0);
+    EXPECT_EQ(result.desc.dsc_scale, 0);
+    return result.Get<double>();
+}
+
+struct PowerCase {
+    const char* what;
+    TestDesc base;
+    TestDesc exponent;
+    double want;
+};
+
+TEST(Power, Cases) {
+    const PowerCase cases[] = {
+        {"NUMERIC 123.45 squared", Long(12345, -2), Long(2), 15239.9025},
+        {"short -2 cubed", Short(-2), Long(3), -8.0},
+        {"-2 ^ -2", Double(-2.0), Double(-2.0), 0.25},
+        {"0 ^ 0", Long(0), Long(0), 1.0},
+        {"0 ^ 5", Long(0), Long(5), 0.0},
+        {"0 ^ -2", Long(0), Long(-2), kInf},
+        {"-0 ^ -3", Double(-0.0), Long(-3), -kInf},
+        {"-0 ^ 2", Double(-0.0), Long(2), 0.0},
+        {"0 ^ -0.5", Long(0), Double(-0.5), kNaN},
+        {"-8 ^ 0.5", Double(-8.0), Double(0.5), kNaN},
+        {"2 ^ 0.5", Double(2.0), Double(0.5), 1.4142135623730951},
+        {"10 ^ 3e9", Long(10), Int64(3000000000), kInf},
+        {"-1 ^ 3e9", Long(-1), Int64(3000000000), kNaN},
+        {"-1 ^ 2147483647", Long(-1), Long(INT32_MAX), -1.0},
+        {"2 ^ -2147483647", Long(2), Long(-INT32_MAX), 0.0},
+        {"2 ^ -1074 (smallest subnormal)", Long(2), Long(-1074), 4.9406564584124654e-324},
+        {"2 ^ 1024 overflows", Long(2), Long(1024), kInf},
+        {"NaN ^ 0 is 1", Double(kNaN), Long(0), 1.0},
+        {"NaN ^ 2 is NaN", Double(kNaN), Long(2), kNaN},
+        {"2 ^ NaN is NaN", Long(2), Double(kNaN), kNaN},
+        {"0 ^ NaN is NaN", Long(0), Double(kNaN), kNaN},
+        {"inf ^ 2", Double(kInf), Long(2), kInf},
+        {"inf ^ 0.5", Double(kInf), Double(0.5), kNaN},
+        {"2 ^ inf", Long(2), Double(kInf), kNaN},
+        {"4 ^ -0.5", Long(4), Double(-0.5), 0.5},
+        {"real base", Real(1.5f), Short(2), 2.25},
+        {"int64 scale -4 base", Int64(123456789, -4), Long(2),
+         static_cast<double>(static_cast<long double>(123456789.0 / 10 / 10 / 10 / 10) *
+                             (123456789.0 / 10 / 10 / 10 / 10))},
+        {"scaled exponent 2.5", Long(4), Long(25, -1), 32.0},
+        {"scaled exponent 20 (scale +1)", Long(2), Short(2, 1), 1048576.0},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(SameDouble(CallPower(c.base, c.exponent), c.want)) << c.what;
+}
+
+TEST(Power, NullAndUnhandledGiveNullAndWriteNothing) {
+    struct Case {
+        const char* what;
+        TestDesc base;
+        TestDesc exponent;
+    };
+    TestDesc nullLong = Long(2);
+    nullLong.desc.dsc_flags = DSC_null | 0x10;
+    const Case cases[] = {
+        {"NULL base", nullLong, Long(2)},
+        {"NULL exponent", Long(2), nullLong},
+        {"text base", TestDesc(1).Set<char>('2'), Long(2)},
+        {"quad exponent", Long(2), TestDesc(dtype_quad)},
+        {"timestamp base", TestDesc(16), Long(2)},
+        {"blob exponent", Long(2), TestDesc(17)},
+    };
+    for (const auto& c : cases) {
+        TestDesc base = c.base, exponent = c.exponent;
+        TestDesc result(dtype_double, -2, 0x20 | 0x4);
+        EXPECT_EQ(Power(&base.desc, &exponent.desc, &result.desc), &result.desc);
+        EXPECT_EQ(result.desc.dsc_flags, DSC_null) << c.what;  // exactly 1
+        EXPECT_EQ(result.desc.dsc_scale, -2) << c.what;
+        EXPECT_TRUE(result.Untouched()) << c.what;
+    }
+    TestDesc two = Long(2);
+    TestDesc result(dtype_double, 0, 0x20);
+    EXPECT_EQ(Power(nullptr, &two.desc, &result.desc), &result.desc);
+    EXPECT_EQ(result.desc.dsc_flags, DSC_null);
+    result.desc.dsc_flags = 0;
+    EXPECT_EQ(Power(&two.desc, nullptr, &result.desc), &result.desc);
+    EXPECT_EQ(result.desc.dsc_flags, DSC_null);
+    EXPECT_TRUE(result.Untouched());
+    EXPECT_EQ(Power(&two.desc, &two.desc, nullptr), nullptr);
+}
+
+TEST(Power, ResultTypes) {
+    TestDesc base = Double(0.1), exponent = Long(1);
+    TestDesc real(dtype_real, -3, 0x4);
+    Power(&base.desc, &exponent.desc, &real.desc);
+    EXPECT_EQ(real.Get<float>(), 0.1f);
+    EXPECT_EQ(real.desc.dsc_scale, 0);
+    EXPECT_EQ(real.desc.dsc_flags, 0x4);
+
+    TestDesc big = Long(10), e40 = Long(40);
+    Power(&big.desc, &e40.desc, &real.desc);
+    EXPECT_EQ(real.Get<float>(), std::numeric_limits<float>::infinity());
+
+    TestDesc integer(dtype_long, -2, 0x4);
+    Power(&base.desc, &exponent.desc, &integer.desc);
+    EXPECT_TRUE(integer.Untouched());
+    EXPECT_EQ(integer.desc.dsc_scale, 0);
+    EXPECT_EQ(integer.desc.dsc_flags, 0x4);
+}
+
+TEST(Power, SameDescriptorForBaseAndExponent) {
+    TestDesc x = Long(3);
+    TestDesc result(dtype_double);
+    Power(&x.desc, &x.desc, &result.desc);
+    EXPECT_EQ(result.Get<double>(), 27.0);
+    Power(&result.desc, &result.desc, &result.desc);  // 27^27, in place
+    EXPECT_EQ(result.Get<double>(), static_cast<double>(IntegralPower(27, 27)));
+}
+
+TEST(RealPower, KeepsTheExtendedFormat) {
+#if defined(__x86_64__) || defined(__i386__)
+    ASSERT_EQ(std::numeric_limits<Extended>::digits, 64);
+    // 3^40 needs 64 significant bits: exact in the x87 format, not in a double.
+    const unsigned long long exact = 12157665459056928801ull;
+    EXPECT_EQ(RealPower(3, 40), static_cast<Extended>(exact));
+    EXPECT_NE(static_cast<Extended>(static_cast<double>(exact)), static_cast<Extended>(exact));
+    // Power rounds that once to double.
+    EXPECT_EQ(CallPower(Long(3), Long(40)), static_cast<double>(exact));
+#else
+    GTEST_SKIP() << "no x87 unit";
+#endif
+}
+
+TEST(IntegralPower, OrderOfSquarings) {
+    // The exact sequence for n = 13 (binary 1101): r=x, x=x^2, x=x^4, r*=x^4,
+    // x=x^8, r*=x^8.  Computed by hand in the same format.
+    const Extended b = 1.0000001L;
+    const Extended x2 = b * b, x4 = x2 * x2, x8 = x4 * x4;
+    const Extended want = (b * x4) * x8;
+    EXPECT_EQ(IntegralPower(b, 13), want);
+    EXPECT_EQ(IntegralPower(b, -13), 1 / want);
+    EXPECT_EQ(IntegralPower(b, 0), 1);
+    EXPECT_EQ(IntegralPower(-2, INT32_MIN + 1), -0.0L);  // no overflow of |n|
+    EXPECT_EQ(IntegralPower(1, INT32_MIN), 1);
+}
+
+// Units in the last place of a double between got and want.
+double UlpDistance(double got, long double want) {
+    const double w = static_cast<double>(want);
+    if (got == w) return 0;
+    return std::fabs(static_cast<long double>(got) - want) /
+           (std::nextafter(std::fabs(w), kInf) - std::fabs(w));
+}
+
+TEST(Power, RandomAgainstLibm) {
+    std::mt19937_64 rng(20261222);
+    std::uniform_real_distribution<double> logBase(-20, 20), fractional(-30, 30);
+    std::uniform_int_distribution<int> integral(-60, 60);
+    for (int i = 0; i < 200000; ++i) {
+        const double b = std::exp(logBase(rng)) * (i % 3 == 0 ? -1 : 1);
+        const bool whole = i % 2 == 0;
+        const double e = whole ? integral(rng) : fractional(rng);
+        if (b < 0 && !whole) {
+            ASSERT_TRUE(std::isnan(CallPower(Double(b), Double(e))));
+            continue;
+        }
+        const long double want = std::pow(static_cast<long double>(b), static_cast<long double>(e));
+        if (std::fabs(want) > DBL_MAX || std::fabs(want) < DBL_MIN) continue;
+        const double got = CallPower(Double(b), Double(e));
+        ASSERT_LE(UlpDistance(got, want), 1.0) << std::hexfloat << b << " ^ " << e;
+    }
+}
+
+}  // namespace
