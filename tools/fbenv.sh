@@ -1,0 +1,62 @@
+# fbenv.sh - a private Firebird 3.0 engine root, for the demo, the tests and
+# the benchmarks.  Source it from bash; it changes nothing outside the root.
+#
+#   fb_make_root ROOT MODULE_DIR   root whose engine loads external function
+#                                  modules from MODULE_DIR only
+#   fb_isql ROOT ARGS...           isql-fb on that engine (embedded for a
+#                                  plain file path)
+#   fb_server_config ROOT PORT     adds what a private SuperServer needs:
+#                                  loopback PORT, its own security database
+#
+# The engine reads firebird.conf, plugins.conf and databases.conf from the
+# directory in $FIREBIRD; everything else is linked from the installed server.
+
+FB_PACKAGES=(firebird3.0-server-core firebird3.0-utils firebird-dev)
+
+fb_install_dir() {
+    local d
+    for d in /usr/lib/"$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)"/firebird/3.0 \
+             /usr/lib/x86_64-linux-gnu/firebird/3.0 /opt/firebird; do
+        [ -d "$d/plugins" ] && { echo "$d"; return 0; }
+    done
+    echo "fbenv: no Firebird 3.0 installation found" >&2
+    return 1
+}
+
+fb_make_root() {
+    local root=$1 modules=$2 fb f
+    fb=$(fb_install_dir) || return 1
+    mkdir -p "$root"
+    for f in plugins lib include firebird.msg plugins.conf; do
+        [ -e "$fb/$f" ] && ln -sfn "$fb/$f" "$root/$f"
+    done
+    # The character-set module must be a real file inside the root: linked,
+    # it finds its configuration beside its real path and the engine reports
+    # connection character sets such as WIN1252 as undefined.
+    mkdir -p "$root/intl"
+    cp -L "$fb/intl/fbintl.conf" "$fb/intl/libfbintl.so" "$root/intl/"
+    # UdfAccess is resolved against the install directory, not $FIREBIRD:
+    # the module directory must be absolute.
+    modules=$(cd "$modules" && pwd)
+    cat > "$root/firebird.conf" <<CONF
+UdfAccess = Restrict $modules
+ServerMode = Super
+CONF
+    : > "$root/databases.conf"
+}
+
+fb_server_config() {
+    local root=$1 port=$2
+    cp /var/lib/firebird/3.0/system/security3.fdb "$root/security3.fdb"
+    cat >> "$root/firebird.conf" <<CONF
+RemoteServicePort = $port
+RemoteBindAddress = 127.0.0.1
+CONF
+    echo "security.db = $root/security3.fdb" >> "$root/databases.conf"
+}
+
+fb_isql() {
+    local root=$1
+    shift
+    FIREBIRD=$root isql-fb "$@"
+}
