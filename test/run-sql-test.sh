@@ -6,6 +6,7 @@
 # has been run, and compares the output with test/expected/NAME.out.
 # A first line "-- charset: X" picks the database and connection character
 # set (default UTF8).  --accept writes the output as the new expected file.
+# @SRC@ in the test stands for the source tree (INPUT '@SRC@/sql/x.sql').
 # Temporary paths are replaced by @TMP@ and the source tree by @SRC@.
 set -euo pipefail
 name=$1 module=$2 accept=${3:-}
@@ -24,11 +25,12 @@ mkdir "$tmp/udf"
 cp "$module" "$tmp/udf/"
 fb_make_root "$tmp/root" "$tmp/udf"
 
+sed "s#@SRC@#$src#g" "$test_sql" > "$tmp/$name.sql"
 cat > "$tmp/main.sql" <<SQL
 SET BAIL OFF;
 CREATE DATABASE '$tmp/test.fdb' USER 'SYSDBA' DEFAULT CHARACTER SET $charset;
 INPUT '$src/sql/tavUDF.sql';
-INPUT '$test_sql';
+INPUT '$tmp/$name.sql';
 SQL
 
 fb_isql "$tmp/root" -q -m -ch "$charset" -user SYSDBA -i "$tmp/main.sql" > "$tmp/raw.out" 2>&1 || true

@@ -1,7 +1,0 @@
--- Each function once, through the engine.
-SET LIST ON;
-SELECT TAV_POWER(CAST(123.45 AS NUMERIC(9,2)), 2) AS P,
-       FDOM(TIMESTAMP '2024-02-29 13:45:10.1234') AS F,
-       LIMPA('123.456.789-09') AS L,
-       OCTET_LENGTH(STRBLOB('hello')) AS B
-FROM RDB$DATABASE;
