@@ -1,0 +1,21 @@
+# Installs BUILD_DIR into a staging DESTDIR and checks what lands where.
+set(stage "${BUILD_DIR}/install-stage")
+file(REMOVE_RECURSE "${stage}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${stage} ${CMAKE_COMMAND} --install ${BUILD_DIR}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+foreach(path IN ITEMS UDF_DIR DOC_DIR)
+  if(NOT IS_ABSOLUTE "${${path}}")
+    set(${path} "${PREFIX}/${${path}}")
+  endif()
+endforeach()
+foreach(f "${UDF_DIR}/tavUDF${SUFFIX}" "${DOC_DIR}/tavUDF.sql"
+          "${DOC_DIR}/tavUDF-drop.sql" "${DOC_DIR}/tavUDF-power-builtin.sql")
+  if(NOT EXISTS "${stage}${f}")
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+  message(STATUS "installed ${f}")
+endforeach()
+file(REMOVE_RECURSE "${stage}")
