@@ -1,21 +1,46 @@
 #!/usr/bin/env bash
-# run-sql-test.sh NAME MODULE [--accept]
+# run-sql-test.sh NAME MODULE [--accept] [--udr UDR_MODULE]
 #
 # Runs test/sql/NAME.sql through a private embedded Firebird engine that loads
 # MODULE (the built tavUDF.so), in a fresh database on which sql/tavUDF.sql
 # has been run, and compares the output with test/expected/NAME.out.
-# A first line "-- charset: X" picks the database and connection character
-# set (default UTF8).  --accept writes the output as the new expected file.
-# Temporary paths are replaced by @TMP@ and the source tree by @SRC@.
+#
+# With --udr, the engine also loads UDR_MODULE (the built libtavUDR.so) as a
+# UDR module, the database is declared with sql/tavUDR.sql instead, and the
+# output is compared with test/expected/NAME.udr.out, or with NAME.out where
+# there is no such file (the two modules agree).  The legacy module stays
+# loadable, so a test may declare it under other names to compare the two.
+#
+# A line "-- charset: X" among the first five picks the database and
+# connection character set (default UTF8).  --accept writes the output as the
+# new expected file; with --udr it writes NAME.udr.out unless the output is
+# exactly NAME.out.  Temporary paths are replaced by @TMP@ and the source tree
+# by @SRC@.
 set -euo pipefail
-name=$1 module=$2 accept=${3:-}
+name=$1 module=$2
+shift 2
+accept= udr_module=
+while [ $# -gt 0 ]; do
+    case $1 in
+        --accept) accept=--accept ;;
+        --udr) udr_module=${2:?--udr needs the path of libtavUDR.so}; shift ;;
+        *) echo "run-sql-test.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+    shift
+done
 src=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=../tools/fbenv.sh
 . "$src/tools/fbenv.sh"
 
 test_sql=$src/test/sql/$name.sql
 expected=$src/test/expected/$name.out
-charset=$(sed -n '1s/^-- charset: *\([A-Za-z0-9_]*\).*/\1/p' "$test_sql")
+declarations=$src/sql/tavUDF.sql
+if [ -n "$udr_module" ]; then
+    declarations=$src/sql/tavUDR.sql
+    udr_expected=$src/test/expected/$name.udr.out
+    if [ -f "$udr_expected" ] || [ ! -f "$expected" ]; then expected=$udr_expected; fi
+fi
+charset=$(head -n 5 "$test_sql" | sed -n 's/^-- charset: *\([A-Za-z0-9_]*\).*/\1/p' | head -n 1)
 charset=${charset:-UTF8}
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-sql.XXXXXX")
@@ -23,11 +48,16 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/udf"
 cp "$module" "$tmp/udf/"
 fb_make_root "$tmp/root" "$tmp/udf"
+if [ -n "$udr_module" ]; then
+    mkdir "$tmp/udr"
+    cp "$udr_module" "$tmp/udr/"
+    fb_udr_dir "$tmp/root" "$tmp/udr"
+fi
 
 cat > "$tmp/main.sql" <<SQL
 SET BAIL OFF;
 CREATE DATABASE '$tmp/test.fdb' USER 'SYSDBA' DEFAULT CHARACTER SET $charset;
-INPUT '$src/sql/tavUDF.sql';
+INPUT '$declarations';
 INPUT '$test_sql';
 SQL
 
@@ -35,6 +65,11 @@ fb_isql "$tmp/root" -q -m -ch "$charset" -user SYSDBA -i "$tmp/main.sql" > "$tmp
 sed -e "s#$tmp#@TMP@#g" -e "s#$src#@SRC@#g" -e 's/[[:space:]]*$//' "$tmp/raw.out" > "$tmp/actual.out"
 
 if [ "$accept" = --accept ]; then
+    if [ -n "$udr_module" ] && [ "$expected" != "$udr_expected" ] && cmp -s "$expected" "$tmp/actual.out"; then
+        echo "output matches $expected; nothing written"
+        exit 0
+    fi
+    [ -n "$udr_module" ] && expected=$udr_expected
     cp "$tmp/actual.out" "$expected"
     echo "accepted $expected"
     exit 0
@@ -45,7 +80,7 @@ if [ ! -f "$expected" ]; then
     exit 1
 fi
 if ! diff -u "$expected" "$tmp/actual.out"; then
-    echo "FAILED: $name (run with --accept after checking the diff)" >&2
+    echo "FAILED: $name${udr_module:+ (UDR)} (run with --accept after checking the diff)" >&2
     exit 1
 fi
-echo "ok: $name"
+echo "ok: $name${udr_module:+ (UDR)}"
