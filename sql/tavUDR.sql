@@ -11,10 +11,12 @@
  * Moving from the legacy functions: every routine is declared with CREATE OR
  * ALTER, which turns a legacy declaration of the same name (tavUDF.sql) into
  * the routine in place; views, procedures and triggers that call it keep
- * working and call the routine from then on.  Differences from the legacy
- * functions: LIMPA(NULL) and STRBLOB(NULL) give NULL (not '' and an empty
- * blob), STRBLOB gives a text blob, and a NaN or infinite power raises
- * "TAV_POWER: ... is not a number (NaN)" / "... is infinite" (SQLSTATE 22000).
+ * working and call the routine from then on (connections that have already
+ * compiled such a trigger or procedure keep the legacy function in it until
+ * they reconnect).  Differences from the legacy functions: LIMPA(NULL) and
+ * STRBLOB(NULL) give NULL (not '' and an empty blob), STRBLOB gives a text
+ * blob, and a NaN or infinite power raises "TAV_POWER: ... is not a number
+ * (NaN)" or "... is infinite" (SQLSTATE 22000).
  * Remove the routines with tavUDR-drop.sql.
  *
  * POWER is a built-in function; the routine is TAV_POWER so as not to
@@ -44,8 +46,8 @@
  *     your columns; EXTERNAL NAME 'tavUDR!Power' adapts to whatever it is
  *     declared with: each argument SMALLINT, INTEGER, BIGINT, NUMERIC(p,s) or
  *     DECIMAL(p,s) up to 18 digits, FLOAT or DOUBLE PRECISION, the result
- *     DOUBLE PRECISION or FLOAT.  Other declarations are refused when the
- *     routine is first used.  For example:
+ *     DOUBLE PRECISION or FLOAT.  Other declarations are refused by CREATE
+ *     FUNCTION with a message naming the argument.  For example:
  *
  *       CREATE OR ALTER FUNCTION PRICE_POWER (X NUMERIC(9,2), Y INTEGER)
  *         RETURNS DOUBLE PRECISION

@@ -18,13 +18,14 @@
 //   EXTERNAL NAME 'tavUDR!Limpa'    CHAR or VARCHAR -> VARCHAR, the ASCII
 //       letters and digits of the argument's bytes; NULL gives NULL.  A result
 //       longer than the declared result raises a string truncation error.
-//   EXTERNAL NAME 'tavUDR!StrBlob'  CHAR or VARCHAR -> BLOB, a blob of the
+//   EXTERNAL NAME 'tavUDR!StrBlob'  VARCHAR -> BLOB, a blob of the
 //       declared sub-type and character set holding the argument's bytes,
 //       created through the attachment; NULL gives NULL.
 //
 // A declaration the routine cannot serve (a wrong number of arguments or a
-// type it does not read) is refused when the server first loads the routine,
-// with an error naming the routine and the argument.
+// type it does not read) is refused when it is declared and whenever the
+// server loads the routine, with an error naming the routine and the
+// argument.
 //
 // Errors leave a routine only as the server's status: the routines use
 // ThrowStatusWrapper, and the interface dispatchers of the server's headers
@@ -473,9 +474,11 @@ public:
         Released<IMessageMetadata> in(metadata->getInputMetadata(status));
         Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
         sig_.ExpectCounts(status, in.get(), out.get(), 1, "(VARCHAR) RETURNS BLOB");
+        // Not CHAR: its message holds the text padded to its length in bytes,
+        // which in a multi-byte character set is more characters than declared.
+        static constexpr unsigned kVarying[] = {SQL_VARYING};
         in_ = ReadField(status, in.get(), 0);
-        sig_.ExpectType(status, in_, "the argument", kTextTypes, std::size(kTextTypes),
-                         "VARCHAR or CHAR");
+        sig_.ExpectType(status, in_, "the argument", kVarying, 1, "VARCHAR");
         static constexpr unsigned kBlob[] = {SQL_BLOB};
         out_ = ReadField(status, out.get(), 0);
         sig_.ExpectType(status, out_, "the result", kBlob, 1, "BLOB");
@@ -533,8 +536,14 @@ class Factory final : public IUdrFunctionFactoryImpl<Factory<R>, Status> {
 public:
     void dispose() override {}  // static: nothing to free
 
-    void setup(Status* status, IExternalContext* context, IRoutineMetadata* metadata, IMetadataBuilder*,
-               IMetadataBuilder*) override { R probe(status, context, metadata); }  // the messages stay as declared
+    // Called when the routine is declared (CREATE FUNCTION) and whenever the
+    // server loads it.  Reading the declaration here, as a routine object
+    // would, refuses a declaration the routine cannot serve at that point,
+    // before any statement runs.  The messages stay as declared.
+    void setup(Status* status, IExternalContext* context, IRoutineMetadata* metadata,
+               IMetadataBuilder*, IMetadataBuilder*) override {
+        const R check(status, context, metadata);
+    }
 
     IExternalFunction* newItem(Status* status, IExternalContext* context,
                                IRoutineMetadata* metadata) override {
