@@ -87,7 +87,8 @@ CREATE OR ALTER FUNCTION LIMPA (S VARCHAR(32765) CHARACTER SET NONE)
  * characters, the most that fits every character set; in a database with a
  * single-byte default character set it may be redeclared with
  * VARCHAR(32765).  NULL gives NULL.  The routine creates the blob with the
- * sub-type and character set of its declared result, so
+ * sub-type and character set of its declared result (the server converts the
+ * text where they differ from the argument's), so
  *   RETURNS BLOB SUB_TYPE BINARY
  * gives a binary blob instead.
  */

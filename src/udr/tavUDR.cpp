@@ -19,8 +19,9 @@
 //       letters and digits of the argument's bytes; NULL gives NULL.  A result
 //       longer than the declared result raises a string truncation error.
 //   EXTERNAL NAME 'tavUDR!StrBlob'  VARCHAR -> BLOB, a blob of the
-//       declared sub-type and character set holding the argument's bytes,
-//       created through the attachment; NULL gives NULL.
+//       declared sub-type and character set holding the argument (every
+//       byte; converted by the server where the declared character sets
+//       differ), created through the attachment; NULL gives NULL.
 //
 // A declaration the routine cannot serve (a wrong number of arguments or a
 // type it does not read) is refused when it is declared and whenever the
@@ -484,14 +485,16 @@ public:
         sig_.ExpectType(status, out_, "the result", kBlob, 1, "BLOB");
         if (out_.subType < 0 || out_.subType > 255 || out_.charSet > 255)
             sig_.Refuse(status, "the result's sub-type or character set is out of range");
-        // The blob is created as the declared sub-type and character set, with
-        // the writer's data in the same form, so the server applies no filter.
+        // The blob is created as the declared sub-type and character set; the
+        // bytes written are in the argument's character set, and where the
+        // two differ the server converts them as they are written.
         const auto subType = static_cast<unsigned char>(out_.subType);
         const auto charSet = static_cast<unsigned char>(out_.charSet);
+        const auto source = static_cast<unsigned char>(in_.charSet);
         const unsigned char bpb[] = {isc_bpb_version1,
                                      isc_bpb_source_type, 1, subType,
                                      isc_bpb_target_type, 1, subType,
-                                     isc_bpb_source_interp, 1, charSet,
+                                     isc_bpb_source_interp, 1, source,
                                      isc_bpb_target_interp, 1, charSet};
         static_assert(sizeof bpb == sizeof bpb_);
         std::memcpy(bpb_, bpb, sizeof bpb);
