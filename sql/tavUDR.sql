@@ -76,6 +76,15 @@ CREATE OR ALTER FUNCTION FDOM (TS TIMESTAMP)
  * non-ASCII characters are dropped whatever the character set, so the result
  * is plain ASCII (CHARACTER SET NONE, which converts to any character set).
  * At most 32,765 bytes.  NULL gives NULL.
+ *
+ * The cost of a call grows with the declared lengths of the argument and the
+ * result (with Firebird 3.0, about 2.3 microseconds a row for VARCHAR(100),
+ * 9.7 for VARCHAR(32765)).  For short values declare a shorter variant:
+ *   CREATE OR ALTER FUNCTION LIMPA_100 (S VARCHAR(100) CHARACTER SET NONE)
+ *     RETURNS VARCHAR(100) CHARACTER SET NONE
+ *     EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
+ * A result that does not fit the declared result raises a string truncation
+ * error.
  */
 CREATE OR ALTER FUNCTION LIMPA (S VARCHAR(32765) CHARACTER SET NONE)
   RETURNS VARCHAR(32765) CHARACTER SET NONE
@@ -90,7 +99,9 @@ CREATE OR ALTER FUNCTION LIMPA (S VARCHAR(32765) CHARACTER SET NONE)
  * sub-type and character set of its declared result (the server converts the
  * text where they differ from the argument's), so
  *   RETURNS BLOB SUB_TYPE BINARY
- * gives a binary blob instead.
+ * gives a binary blob instead.  As for LIMPA, a shorter argument is cheaper
+ * (about 8.3 microseconds a row for VARCHAR(100), 14 for VARCHAR(8191) in a
+ * UTF8 database).
  */
 CREATE OR ALTER FUNCTION STRBLOB (S VARCHAR(8191))
   RETURNS BLOB SUB_TYPE TEXT

@@ -10,12 +10,14 @@
 # output is compared with test/expected/NAME.udr.out, or with NAME.out where
 # there is no such file (the two modules agree).  The legacy module stays
 # loadable, so a test may declare it under other names to compare the two.
+# Tests of the UDR module alone are named udr/NAME (test/sql/udr/NAME.sql,
+# test/expected/udr/NAME.udr.out).
 #
 # A line "-- charset: X" among the first five picks the database and
 # connection character set (default UTF8).  --accept writes the output as the
-# new expected file; with --udr it writes NAME.udr.out unless the output is
-# exactly NAME.out.  Temporary paths are replaced by @TMP@ and the source tree
-# by @SRC@.
+# new expected file; with --udr it writes NAME.udr.out, or removes it when the
+# output is exactly NAME.out.  Temporary paths are replaced by @TMP@ and the
+# source tree by @SRC@.
 set -euo pipefail
 name=$1 module=$2
 shift 2
@@ -65,8 +67,15 @@ fb_isql "$tmp/root" -q -m -ch "$charset" -user SYSDBA -i "$tmp/main.sql" > "$tmp
 sed -e "s#$tmp#@TMP@#g" -e "s#$src#@SRC@#g" -e 's/[[:space:]]*$//' "$tmp/raw.out" > "$tmp/actual.out"
 
 if [ "$accept" = --accept ]; then
-    if [ -n "$udr_module" ] && [ "$expected" != "$udr_expected" ] && cmp -s "$expected" "$tmp/actual.out"; then
-        echo "output matches $expected; nothing written"
+    shared=$src/test/expected/$name.out
+    if [ -n "$udr_module" ] && [ -f "$shared" ] && cmp -s "$shared" "$tmp/actual.out"; then
+        # The modules agree: NAME.out serves both, no NAME.udr.out is kept.
+        if [ -f "$udr_expected" ]; then
+            rm "$udr_expected"
+            echo "output matches $shared; removed $udr_expected"
+        else
+            echo "output matches $shared; nothing written"
+        fi
         exit 0
     fi
     [ -n "$udr_module" ] && expected=$udr_expected

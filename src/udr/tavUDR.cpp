@@ -582,7 +582,7 @@ private:
 
 extern "C" FB_DLL_EXPORT FB_BOOLEAN* FB_UDR_PLUGIN_ENTRY_POINT(IStatus* status,
                                                               FB_BOOLEAN* theirUnloadFlag,
-                                                              IUdrPlugin* udrPlugin) {
+                                                              IUdrPlugin* udrPlugin) noexcept {
     CheckStatusWrapper wrapper(status);
     struct Entry {
         const char* name;
