@@ -1,22 +1,49 @@
 #!/usr/bin/env bash
-# run-sql-test.sh NAME MODULE [--accept]
+# run-sql-test.sh NAME MODULE [--accept] [--udr UDR_MODULE]
 #
 # Runs test/sql/NAME.sql through a private embedded Firebird engine that loads
 # MODULE (the built tavUDF.so), in a fresh database on which sql/tavUDF.sql
 # has been run, and compares the output with test/expected/NAME.out.
-# A first line "-- charset: X" picks the database and connection character
-# set (default UTF8).  --accept writes the output as the new expected file.
-# @SRC@ in the test stands for the source tree (INPUT '@SRC@/sql/x.sql').
-# Temporary paths are replaced by @TMP@ and the source tree by @SRC@.
+#
+# With --udr, the engine also loads UDR_MODULE (the built libtavUDR.so) as a
+# UDR module, the database is declared with sql/tavUDR.sql instead, and the
+# output is compared with test/expected/NAME.udr.out, or with NAME.out where
+# there is no such file (the two modules agree).  The legacy module stays
+# loadable, so a test may declare it under other names to compare the two.
+# Tests of the UDR module alone are named udr/NAME (test/sql/udr/NAME.sql,
+# test/expected/udr/NAME.udr.out).
+#
+# A line "-- charset: X" among the first five picks the database and
+# connection character set (default UTF8).  --accept writes the output as the
+# new expected file; with --udr it writes NAME.udr.out, or removes it when the
+# output is exactly NAME.out.  Temporary paths are replaced by @TMP@ and the
+# source tree by @SRC@.  @SRC@ in a test stands for the source tree, as in
+# INPUT '@SRC@/sql/x.sql'.
 set -euo pipefail
-name=$1 module=$2 accept=${3:-}
+name=$1 module=$2
+shift 2
+accept= udr_module=
+while [ $# -gt 0 ]; do
+    case $1 in
+        --accept) accept=--accept ;;
+        --udr) udr_module=${2:?--udr needs the path of libtavUDR.so}; shift ;;
+        *) echo "run-sql-test.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+    shift
+done
 src=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=../tools/fbenv.sh
 . "$src/tools/fbenv.sh"
 
 test_sql=$src/test/sql/$name.sql
 expected=$src/test/expected/$name.out
-charset=$(sed -n '1s/^-- charset: *\([A-Za-z0-9_]*\).*/\1/p' "$test_sql")
+declarations=$src/sql/tavUDF.sql
+if [ -n "$udr_module" ]; then
+    declarations=$src/sql/tavUDR.sql
+    udr_expected=$src/test/expected/$name.udr.out
+    if [ -f "$udr_expected" ] || [ ! -f "$expected" ]; then expected=$udr_expected; fi
+fi
+charset=$(head -n 5 "$test_sql" | sed -n 's/^-- charset: *\([A-Za-z0-9_]*\).*/\1/p' | head -n 1)
 charset=${charset:-UTF8}
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-sql.XXXXXX")
@@ -24,19 +51,36 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/udf"
 cp "$module" "$tmp/udf/"
 fb_make_root "$tmp/root" "$tmp/udf"
+if [ -n "$udr_module" ]; then
+    mkdir "$tmp/udr"
+    cp "$udr_module" "$tmp/udr/"
+    fb_udr_dir "$tmp/root" "$tmp/udr"
+fi
 
-sed "s#@SRC@#$src#g" "$test_sql" > "$tmp/$name.sql"
+sed "s#@SRC@#$src#g" "$test_sql" > "$tmp/$(basename "$name").sql"
 cat > "$tmp/main.sql" <<SQL
 SET BAIL OFF;
 CREATE DATABASE '$tmp/test.fdb' USER 'SYSDBA' DEFAULT CHARACTER SET $charset;
-INPUT '$src/sql/tavUDF.sql';
-INPUT '$tmp/$name.sql';
+INPUT '$declarations';
+INPUT '$tmp/$(basename "$name").sql';
 SQL
 
 fb_isql "$tmp/root" -q -m -ch "$charset" -user SYSDBA -i "$tmp/main.sql" > "$tmp/raw.out" 2>&1 || true
 sed -e "s#$tmp#@TMP@#g" -e "s#$src#@SRC@#g" -e 's/[[:space:]]*$//' "$tmp/raw.out" > "$tmp/actual.out"
 
 if [ "$accept" = --accept ]; then
+    shared=$src/test/expected/$name.out
+    if [ -n "$udr_module" ] && [ -f "$shared" ] && cmp -s "$shared" "$tmp/actual.out"; then
+        # The modules agree: NAME.out serves both, no NAME.udr.out is kept.
+        if [ -f "$udr_expected" ]; then
+            rm "$udr_expected"
+            echo "output matches $shared; removed $udr_expected"
+        else
+            echo "output matches $shared; nothing written"
+        fi
+        exit 0
+    fi
+    [ -n "$udr_module" ] && expected=$udr_expected
     cp "$tmp/actual.out" "$expected"
     echo "accepted $expected"
     exit 0
@@ -47,7 +91,7 @@ if [ ! -f "$expected" ]; then
     exit 1
 fi
 if ! diff -u "$expected" "$tmp/actual.out"; then
-    echo "FAILED: $name (run with --accept after checking the diff)" >&2
+    echo "FAILED: $name${udr_module:+ (UDR)} (run with --accept after checking the diff)" >&2
     exit 1
 fi
-echo "ok: $name"
+echo "ok: $name${udr_module:+ (UDR)}"

@@ -7,6 +7,8 @@
 #                                  plain file path)
 #   fb_server_config ROOT PORT     adds what a private SuperServer needs:
 #                                  loopback PORT, its own security database
+#   fb_udr_dir ROOT DIR            root whose UDR engine loads its modules
+#                                  (lib<name>.so) from DIR only
 #
 # The engine reads firebird.conf, plugins.conf and databases.conf from the
 # directory in $FIREBIRD; everything else is linked from the installed server.
@@ -53,6 +55,21 @@ RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
 CONF
     echo "security.db = $root/security3.fdb" >> "$root/databases.conf"
+}
+
+fb_udr_dir() {
+    local root=$1 dir fb
+    fb=$(fb_install_dir) || return 1
+    dir=$(cd "$2" && pwd) || return 1
+    # A copy of the server's plugins.conf in place of the link, with the path
+    # of UDR_config (the UDR engine's module directory) set to DIR.
+    rm -f "$root/plugins.conf"
+    sed -e '/^[[:space:]]*Config[[:space:]]*=[[:space:]]*UDR_config/,/}/s#^\([[:space:]]*path[[:space:]]*=\).*#\1 '"$dir"'#' \
+        "$fb/plugins.conf" > "$root/plugins.conf"
+    if ! grep -q "path = $dir\$" "$root/plugins.conf"; then
+        echo "fbenv: no UDR_config path in $fb/plugins.conf" >&2
+        return 1
+    fi
 }
 
 fb_isql() {

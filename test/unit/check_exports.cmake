@@ -1,4 +1,5 @@
-# Fails unless MODULE's dynamic symbol table defines exactly the four entry points.
+# Fails unless MODULE's dynamic symbol table defines exactly the four entry points
+# (or exactly the names in EXPECTED).
 execute_process(COMMAND ${NM} -D --defined-only ${MODULE}
                 OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -11,7 +12,12 @@ foreach(line IN LISTS lines)
   list(APPEND names "${name}")
 endforeach()
 list(SORT names)
-set(expected FDOM Limpa Power StrBlob)
+if(DEFINED EXPECTED)   # a list, e.g. -DEXPECTED=firebird_udr_plugin
+  set(expected ${EXPECTED})
+  list(SORT expected)
+else()
+  set(expected FDOM Limpa Power StrBlob)
+endif()
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exported: '${names}', expected: '${expected}'")
 endif()

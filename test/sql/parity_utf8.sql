@@ -1,0 +1,35 @@
+-- UTF8 text (the default database and connection character set): LIMPA drops
+-- every byte of a multi-byte character; STRBLOB keeps all of them.
+SET LIST ON;
+SELECT LIMPA('São Paulo, 123.456.789-09') AS L_ACCENTS,
+       LIMPA('Ärger über Öl: ß') AS L_UMLAUTS,
+       LIMPA('日本語 abc 中文 123') AS L_CJK,
+       LIMPA('emoji 😀 x') AS L_FOUR_BYTE,
+       '[' || LIMPA('—…€') || ']' AS L_NOTHING,
+       '[' || LIMPA('') || ']' AS L_EMPTY,
+       OCTET_LENGTH(STRBLOB('São')) AS B_OCTETS,
+       OCTET_LENGTH(STRBLOB('日本語')) AS B_CJK_OCTETS,
+       OCTET_LENGTH(STRBLOB('')) AS B_EMPTY_OCTETS
+FROM RDB$DATABASE;
+-- Long text: 8,000 two-byte characters, and 32,765 bytes (the most LIMPA
+-- takes) of ASCII text in a CHARACTER SET NONE column.
+SELECT OCTET_LENGTH(LIMPA(CAST(RPAD('', 8000, 'ç') || 'end' AS VARCHAR(8003)))) AS L_LONG_ACCENTS,
+       OCTET_LENGTH(STRBLOB(CAST(RPAD('', 8000, 'ç') AS VARCHAR(8000)))) AS B_LONG_OCTETS,
+       CHAR_LENGTH(STRBLOB(CAST(RPAD('', 8000, 'ç') AS VARCHAR(8000)))) AS B_LONG_CHARS
+FROM RDB$DATABASE;
+CREATE TABLE LONG_TEXT (S VARCHAR(32765) CHARACTER SET NONE);
+COMMIT;
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE S VARCHAR(32765) CHARACTER SET NONE = '';
+BEGIN
+  WHILE (OCTET_LENGTH(S) < 32760) DO
+    S = S || 'ab-.9';
+  S = S || 'xyz!Z';
+  INSERT INTO LONG_TEXT VALUES (:S);
+END^
+SET TERM ;^
+COMMIT;
+SELECT OCTET_LENGTH(S) AS S_OCTETS, OCTET_LENGTH(LIMPA(S)) AS L_OCTETS,
+       RIGHT(LIMPA(S), 8) AS L_TAIL
+FROM LONG_TEXT;

@@ -1,0 +1,60 @@
+-- LIMPA as a routine: CHAR and VARCHAR arguments, NUL bytes, a result that
+-- does not fit its declaration, and a sweep against the legacy function
+-- (declared here as LEGACY_LIMPA).
+DECLARE EXTERNAL FUNCTION LEGACY_LIMPA
+  CSTRING(32767) CHARACTER SET NONE NULL, CSTRING(32767) CHARACTER SET NONE
+  RETURNS PARAMETER 2 ENTRY_POINT 'Limpa' MODULE_NAME 'tavUDF';
+CREATE FUNCTION LIMPA_CHAR (S CHAR(12) CHARACTER SET UTF8) RETURNS VARCHAR(48) CHARACTER SET UTF8
+  EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
+CREATE FUNCTION LIMPA_5 (S VARCHAR(100)) RETURNS VARCHAR(5)
+  EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
+CREATE FUNCTION LIMPA_5_BYTES (S VARCHAR(100)) RETURNS VARCHAR(5) CHARACTER SET NONE
+  EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
+COMMIT;
+SET LIST ON;
+SELECT '[' || LIMPA_CHAR('a b-c') || ']' AS CHAR_PADDED,
+       '[' || LIMPA_CHAR('São 1') || ']' AS CHAR_UTF8,
+       CAST(LIMPA('a' || ASCII_CHAR(0) || 'b' || ASCII_CHAR(0) || ASCII_CHAR(0) || 'c') AS VARCHAR(10))
+         AS NUL_INSIDE,
+       CAST(LEGACY_LIMPA('a' || ASCII_CHAR(0) || 'b') AS VARCHAR(10)) AS LEGACY_NUL_INSIDE,
+       LIMPA_5('1-2-3-4-5') AS FITS,
+       LIMPA_5('----------------------------------------------------abcde') AS FITS_AFTER_DROPS,
+       LIMPA_5(NULL) AS NULL_5
+FROM RDB$DATABASE;
+-- Too long: a UTF8 result of 5 characters has room for 20 bytes, and the
+-- server refuses the sixth character; a 5-byte result is refused by the
+-- routine itself.
+SELECT LIMPA_5('1-2-3-4-5-6') FROM RDB$DATABASE;
+SELECT LIMPA_5_BYTES('1-2-3-4-5') AS FITS_BYTES FROM RDB$DATABASE;
+SELECT LIMPA_5_BYTES('1-2-3-4-5-6') FROM RDB$DATABASE;
+
+-- 2,000 strings of 1 to 200 bytes drawn from every byte value but 0, in a
+-- CHARACTER SET NONE column: the routine and the legacy function agree.
+CREATE TABLE R (ID INTEGER, S VARCHAR(200) CHARACTER SET NONE);
+COMMIT;
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE I INTEGER = 0;
+  DECLARE J INTEGER;
+  DECLARE X BIGINT = 12345;
+  DECLARE S VARCHAR(200) CHARACTER SET NONE;
+BEGIN
+  WHILE (I < 2000) DO
+  BEGIN
+    S = '';
+    J = MOD(I * 31, 200) + 1;
+    WHILE (J > 0) DO
+    BEGIN
+      X = MOD(X * 1103515245 + 12345, 2147483648);
+      S = S || ASCII_CHAR(MOD(X / 65536, 255) + 1);
+      J = J - 1;
+    END
+    INSERT INTO R VALUES (:I, :S);
+    I = I + 1;
+  END
+END^
+SET TERM ;^
+COMMIT;
+SELECT COUNT(*) AS ROWS_, SUM(OCTET_LENGTH(S)) AS BYTES, SUM(OCTET_LENGTH(LIMPA(S))) AS KEPT,
+       SUM(IIF(LIMPA(S) IS DISTINCT FROM LEGACY_LIMPA(S), 1, 0)) AS DIFFERENT
+FROM R;

@@ -1,0 +1,566 @@
+// The built libtavUDR.so in a fake host (fake_host.h): loaded with dlopen,
+// registered through firebird_udr_plugin, its routines set up from message
+// metadata and executed on messages, compared with the legacy module
+// tavUDF.so called by descriptor as the server calls it.  Covers what the
+// real engine rarely or never does: unaligned messages, failing blob calls,
+// interface reference counts, many threads on one routine object.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_host.h"
+
+namespace {
+
+using Firebird::CheckStatusWrapper;
+using Firebird::IExternalFunction;
+using Firebird::IUdrFunctionFactory;
+using fake::FieldSpec;
+
+// The engine's flag that the module sets when it is unloaded; it must outlive
+// the module, which stays loaded until the process ends.
+FB_BOOLEAN theirUnloadFlag = FB_FALSE;
+
+typedef FB_BOOLEAN* (*EntryPoint)(Firebird::IStatus*, FB_BOOLEAN*, Firebird::IUdrPlugin*);
+typedef PARAMDSC* (*PowerFn)(PARAMDSC*, PARAMDSC*, PARAMDSC*);
+typedef ISC_TIMESTAMP* (*FdomFn)(ISC_TIMESTAMP*);
+typedef char* (*LimpaFn)(const char*, char*);
+
+// Both modules, loaded once.
+struct Modules {
+    Modules() {
+        udr = dlopen(TAVUDR_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        udf = dlopen(TAVUDF_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!udr || !udf) return;
+        entry = reinterpret_cast<EntryPoint>(dlsym(udr, "firebird_udr_plugin"));
+        power = reinterpret_cast<PowerFn>(dlsym(udf, "Power"));
+        fdom = reinterpret_cast<FdomFn>(dlsym(udf, "FDOM"));
+        limpa = reinterpret_cast<LimpaFn>(dlsym(udf, "Limpa"));
+        if (!entry) return;
+        fake::Status* raw = new fake::Status;
+        myUnloadFlag = entry(raw, &theirUnloadFlag, &plugin);
+        registrationFailed = raw->Failed();
+        raw->dispose();
+    }
+    void* udr = nullptr;
+    void* udf = nullptr;
+    EntryPoint entry = nullptr;
+    PowerFn power = nullptr;
+    FdomFn fdom = nullptr;
+    LimpaFn limpa = nullptr;
+    fake::UdrPlugin plugin;
+    FB_BOOLEAN* myUnloadFlag = nullptr;
+    bool registrationFailed = true;
+};
+
+Modules& Loaded() {
+    static Modules m;
+    return m;
+}
+
+// A status for one call, and what the call left in it.
+struct CallStatus {
+    fake::Status* raw = new fake::Status;
+    CheckStatusWrapper wrapper{raw};
+    ~CallStatus() { raw->dispose(); }
+    bool Failed() const { return raw->Failed(); }
+    std::string Text() const { return raw->Text(); }
+};
+
+// One declaration of a routine: metadata, set-up, the routine object and
+// messages laid out for it.
+class Declared {
+public:
+    Declared(const char* entry, std::string name, std::vector<FieldSpec> in,
+             std::vector<FieldSpec> out, std::string package = "", unsigned shift = 0)
+        : meta(std::move(name), std::move(in), std::move(out), std::move(package), shift),
+          inMsg(meta.in.Length() + 8, 0xA5), outMsg(meta.out.Length() + 8, 0xA5) {
+        auto it = Loaded().plugin.functions.find(entry);
+        if (it == Loaded().plugin.functions.end()) return;
+        factory = it->second;
+        CallStatus s;
+        factory->setup(&s.wrapper, &context, &meta, nullptr, nullptr);
+        if (s.Failed()) {
+            setupError = s.Text();
+            return;
+        }
+        CallStatus n;
+        fn = factory->newItem(&n.wrapper, &context, &meta);
+        if (n.Failed()) newItemError = n.Text();
+    }
+    ~Declared() {
+        if (fn) fn->dispose();
+    }
+
+    // Runs the routine on the current messages; returns the error text, or "".
+    std::string Execute() {
+        CallStatus s;
+        fn->execute(&s.wrapper, &context, inMsg.data(), outMsg.data());
+        lastCodes = s.raw->Codes();
+        return s.Failed() ? (s.Text().empty() ? std::string("(no text)") : s.Text()) : "";
+    }
+
+    template <typename T>
+    void In(unsigned i, T value) {
+        std::memcpy(inMsg.data() + meta.in.Offset(i), &value, sizeof value);
+        SetInNull(i, false);
+    }
+    void InText(unsigned i, const std::string& text, bool varying = true) {
+        unsigned char* at = inMsg.data() + meta.in.Offset(i);
+        if (varying) {
+            const auto n = static_cast<ISC_USHORT>(text.size());
+            std::memcpy(at, &n, sizeof n);
+            at += sizeof n;
+        }
+        std::memcpy(at, text.data(), text.size());
+        SetInNull(i, false);
+    }
+    void SetInNull(unsigned i, bool null) {
+        const ISC_SHORT v = null ? -1 : 0;
+        std::memcpy(inMsg.data() + meta.in.NullOffset(i), &v, sizeof v);
+    }
+    bool OutNull() const {
+        ISC_SHORT v;
+        std::memcpy(&v, outMsg.data() + meta.out.NullOffset(0), sizeof v);
+        return v != 0;
+    }
+    template <typename T>
+    T Out() const {
+        T v;
+        std::memcpy(&v, outMsg.data() + meta.out.Offset(0), sizeof v);
+        return v;
+    }
+    std::string OutText() const {
+        ISC_USHORT n;
+        const unsigned char* at = outMsg.data() + meta.out.Offset(0);
+        std::memcpy(&n, at, sizeof n);
+        return std::string(reinterpret_cast<const char*>(at + sizeof n), n);
+    }
+
+    fake::Context context;
+    fake::RoutineMetadata meta;
+    std::vector<unsigned char> inMsg, outMsg;
+    IUdrFunctionFactory* factory = nullptr;
+    IExternalFunction* fn = nullptr;
+    std::string setupError, newItemError;
+    std::vector<intptr_t> lastCodes;
+};
+
+class Udr : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Modules& m = Loaded();
+        ASSERT_NE(m.udr, nullptr) << dlerror();
+        ASSERT_NE(m.udf, nullptr) << dlerror();
+        ASSERT_TRUE(m.entry && m.power && m.fdom && m.limpa);
+        ASSERT_FALSE(m.registrationFailed);
+    }
+};
+
+TEST_F(Udr, EntryPointRegistersTheFourFunctions) {
+    Modules& m = Loaded();
+    std::vector<std::string> names;
+    for (const auto& f : m.plugin.functions) {
+        names.push_back(f.first);
+        EXPECT_NE(f.second, nullptr);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"FDOM", "Limpa", "Power", "StrBlob"}));
+    ASSERT_NE(m.myUnloadFlag, nullptr);
+    EXPECT_EQ(*m.myUnloadFlag, FB_FALSE);
+    EXPECT_EQ(theirUnloadFlag, FB_FALSE);
+    // A second registration (another plugin instance) gets the same flag.
+    fake::UdrPlugin again;
+    fake::Status* raw = new fake::Status;
+    EXPECT_EQ(m.entry(raw, &theirUnloadFlag, &again), m.myUnloadFlag);
+    EXPECT_FALSE(raw->Failed());
+    raw->dispose();
+    EXPECT_EQ(again.functions.size(), 4u);
+}
+
+// ---------------------------------------------------------------------------
+// Power
+
+struct NumType {
+    const char* name;
+    unsigned sqlType;
+    unsigned length;
+    int scale;
+    unsigned char dtype;
+};
+
+const NumType kNumTypes[] = {
+    {"SMALLINT", SQL_SHORT, 2, 0, dtype_short},   {"NUMERIC(4,2)", SQL_SHORT, 2, -2, dtype_short},
+    {"INTEGER", SQL_LONG, 4, 0, dtype_long},      {"NUMERIC(9,3)", SQL_LONG, 4, -3, dtype_long},
+    {"BIGINT", SQL_INT64, 8, 0, dtype_int64},     {"NUMERIC(18,4)", SQL_INT64, 8, -4, dtype_int64},
+    {"NUMERIC(18,9)", SQL_INT64, 8, -9, dtype_int64},
+    {"FLOAT", SQL_FLOAT, 4, 0, dtype_real},       {"DOUBLE", SQL_DOUBLE, 8, 0, dtype_double},
+};
+
+// A value of the type into bytes (8 are enough for any).
+void RandomValue(std::mt19937_64& rng, const NumType& t, unsigned char* out, bool exponent) {
+    const std::int64_t r = static_cast<std::int64_t>(rng() % 20001) - 10000;
+    switch (t.sqlType) {
+        case SQL_SHORT: {
+            const auto v = static_cast<std::int16_t>(exponent ? r % 7 * (t.scale ? 25 : 1) : r);
+            std::memcpy(out, &v, sizeof v);
+            break;
+        }
+        case SQL_LONG: {
+            const auto v = static_cast<std::int32_t>(exponent ? r % 9 * (t.scale ? 250 : 1) : r * 37);
+            std::memcpy(out, &v, sizeof v);
+            break;
+        }
+        case SQL_INT64: {
+            const std::int64_t v = exponent ? r % 5 * (t.scale ? 2500 : 1) : r * 100003;
+            std::memcpy(out, &v, sizeof v);
+            break;
+        }
+        case SQL_FLOAT: {
+            const float v = exponent ? static_cast<float>(r % 11) / 4 : static_cast<float>(r) / 7;
+            std::memcpy(out, &v, sizeof v);
+            break;
+        }
+        default: {
+            const double v = exponent ? static_cast<double>(r % 13) / 8 : static_cast<double>(r) / 3;
+            std::memcpy(out, &v, sizeof v);
+            break;
+        }
+    }
+}
+
+TEST_F(Udr, PowerOverEveryDeclarationEqualsTheLegacyFunction) {
+    std::mt19937_64 rng(42);
+    int finite = 0, refused = 0;
+    for (const NumType& b : kNumTypes)
+        for (const NumType& e : kNumTypes)
+            for (unsigned resultType : {SQL_DOUBLE, SQL_FLOAT})
+                for (unsigned shift : {0u, 1u}) {
+                    SCOPED_TRACE(testing::Message() << b.name << ", " << e.name << " -> "
+                                                    << resultType << " shift " << shift);
+                    const unsigned resultLength = resultType == SQL_DOUBLE ? 8 : 4;
+                    Declared d("Power", "P", {{b.sqlType, b.length, b.scale}, {e.sqlType, e.length, e.scale}},
+                               {{resultType, resultLength}}, "", shift);
+                    ASSERT_EQ(d.setupError, "");
+                    ASSERT_EQ(d.newItemError, "");
+                    ASSERT_NE(d.fn, nullptr);
+                    for (int i = 0; i < 40; ++i) {
+                        unsigned char bv[8], ev[8];
+                        RandomValue(rng, b, bv, false);
+                        RandomValue(rng, e, ev, true);
+                        std::memcpy(d.inMsg.data() + d.meta.in.Offset(0), bv, b.length);
+                        std::memcpy(d.inMsg.data() + d.meta.in.Offset(1), ev, e.length);
+                        d.SetInNull(0, false);
+                        d.SetInNull(1, false);
+
+                        unsigned char legacy[8] = {};
+                        PARAMDSC pb{b.dtype, static_cast<signed char>(b.scale), static_cast<ISC_USHORT>(b.length), 0, 0, bv};
+                        PARAMDSC pe{e.dtype, static_cast<signed char>(e.scale), static_cast<ISC_USHORT>(e.length), 0, 0, ev};
+                        PARAMDSC pr{static_cast<unsigned char>(resultType == SQL_DOUBLE ? dtype_double : dtype_real), 0,
+                                    static_cast<ISC_USHORT>(resultLength), 0, 0, legacy};
+                        Loaded().power(&pb, &pe, &pr);
+                        ASSERT_EQ(pr.dsc_flags & DSC_null, 0);
+                        const double value = resultType == SQL_DOUBLE
+                                                 ? [&] { double v; std::memcpy(&v, legacy, 8); return v; }()
+                                                 : [&] { float v; std::memcpy(&v, legacy, 4); return static_cast<double>(v); }();
+
+                        const std::string error = d.Execute();
+                        if (std::isfinite(value)) {
+                            ASSERT_EQ(error, "");
+                            ASSERT_FALSE(d.OutNull());
+                            ASSERT_EQ(std::memcmp(d.outMsg.data() + d.meta.out.Offset(0), legacy, resultLength), 0) << i;
+                            ++finite;
+                        } else {
+                            ASSERT_NE(error.find("P: "), std::string::npos) << error;
+                            ASSERT_FALSE(d.lastCodes.empty());
+                            ASSERT_EQ(d.lastCodes[0], isc_arith_except);
+                            ++refused;
+                        }
+                    }
+                    EXPECT_EQ(d.meta.in.refs, 1);
+                    EXPECT_EQ(d.meta.out.refs, 1);
+                }
+    // About three in four are finite; the rest are NaN (negative bases to
+    // fractional powers), infinite or too large for a FLOAT result.
+    EXPECT_GT(finite, 9000);
+    EXPECT_GT(refused, 1000);
+}
+
+TEST_F(Udr, PowerNullInEitherArgumentGivesNull) {
+    Declared d("Power", "P", {{SQL_LONG, 4, -2}, {SQL_DOUBLE, 8}}, {{SQL_DOUBLE, 8}});
+    ASSERT_NE(d.fn, nullptr);
+    for (int mask = 1; mask < 4; ++mask) {
+        d.In<std::int32_t>(0, 12345);
+        d.In<double>(1, 2);
+        d.SetInNull(0, mask & 1);
+        d.SetInNull(1, mask & 2);
+        std::memset(d.outMsg.data(), 0, d.outMsg.size());
+        EXPECT_EQ(d.Execute(), "");
+        EXPECT_TRUE(d.OutNull()) << mask;
+    }
+    d.SetInNull(0, false);
+    d.SetInNull(1, false);
+    EXPECT_EQ(d.Execute(), "");
+    EXPECT_FALSE(d.OutNull());
+    EXPECT_EQ(d.Out<double>(), 15239.9025);
+}
+
+TEST_F(Udr, PowerErrorsNameTheRoutineAndOperands) {
+    struct Case {
+        double base, exponent;
+        unsigned result;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-8, 0.5, SQL_DOUBLE, "PKG.F: -8 raised to the power 0.5 is not a number (NaN)"},
+        {0, -2, SQL_DOUBLE, "PKG.F: 0 raised to the power -2 is infinite"},
+        {1e300, 2, SQL_DOUBLE, "PKG.F: 1e+300 raised to the power 2 is infinite"},
+        {10, 39, SQL_FLOAT, "PKG.F: 10 raised to the power 39 is out of the range of FLOAT"},
+    };
+    for (const Case& c : cases) {
+        Declared d("Power", "F", {{SQL_DOUBLE, 8}, {SQL_DOUBLE, 8}},
+                   {{c.result, c.result == SQL_DOUBLE ? 8u : 4u}}, "PKG");
+        ASSERT_NE(d.fn, nullptr);
+        d.In(0, c.base);
+        d.In(1, c.exponent);
+        EXPECT_EQ(d.Execute(), c.text);
+        EXPECT_EQ(d.lastCodes, (std::vector<intptr_t>{isc_arith_except, isc_random}));
+    }
+}
+
+TEST_F(Udr, UnusableDeclarationsAreRefusedAtSetupAndAtNewItem) {
+    struct Case {
+        const char* entry;
+        std::vector<FieldSpec> in, out;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"Power", {{SQL_VARYING, 10}, {SQL_LONG, 4}}, {{SQL_DOUBLE, 8}},
+         "R: argument 1 (the base) is declared VARCHAR; it must be SMALLINT, INTEGER, BIGINT, "
+         "NUMERIC, DECIMAL, FLOAT or DOUBLE PRECISION"},
+        {"Power", {{SQL_LONG, 4}, {32752, 16}}, {{SQL_DOUBLE, 8}},
+         "R: argument 2 (the exponent) is declared SQL type 32752; it must be SMALLINT, INTEGER, "
+         "BIGINT, NUMERIC, DECIMAL, FLOAT or DOUBLE PRECISION"},
+        {"Power", {{SQL_LONG, 4}, {SQL_LONG, 4}}, {{SQL_INT64, 8}},
+         "R: the result is declared BIGINT; it must be DOUBLE PRECISION or FLOAT"},
+        {"Power", {{SQL_LONG, 4}}, {{SQL_DOUBLE, 8}},
+         "R: the routine is declared as (base numeric, exponent numeric) RETURNS DOUBLE "
+         "PRECISION or FLOAT"},
+        {"Power", {{SQL_LONG, 4}, {SQL_LONG, 4}}, {{SQL_DOUBLE, 8}, {SQL_DOUBLE, 8}},
+         "R: the routine is declared as (base numeric, exponent numeric) RETURNS DOUBLE "
+         "PRECISION or FLOAT"},
+        {"Power", {{SQL_LONG, 2}, {SQL_LONG, 4}}, {{SQL_DOUBLE, 8}},
+         "R: the message length of a numeric item is not its type's size"},
+        {"FDOM", {{SQL_TYPE_DATE, 4}}, {{SQL_TIMESTAMP, 8}},
+         "R: the argument is declared DATE; it must be TIMESTAMP"},
+        {"FDOM", {{SQL_TIMESTAMP, 8}}, {{SQL_VARYING, 30}},
+         "R: the result is declared VARCHAR; it must be TIMESTAMP"},
+        {"Limpa", {{SQL_BLOB, 8}}, {{SQL_VARYING, 10}},
+         "R: the argument is declared BLOB; it must be VARCHAR or CHAR"},
+        {"Limpa", {{SQL_VARYING, 10}}, {{SQL_TEXT, 10}},
+         "R: the result is declared CHAR; it must be VARCHAR"},
+        {"StrBlob", {{SQL_TEXT, 10}}, {{SQL_BLOB, 8, 0, 1, 4}},
+         "R: the argument is declared CHAR; it must be VARCHAR"},
+        {"StrBlob", {{SQL_VARYING, 10}}, {{SQL_BLOB, 8, 0, 1, 300}},
+         "R: the result's sub-type or character set is out of range"},
+        {"StrBlob", {{SQL_VARYING, 10}}, {{SQL_BLOB, 8, 0, -1, 4}},
+         "R: the result's sub-type or character set is out of range"},
+    };
+    for (const Case& c : cases) {
+        Declared d(c.entry, "R", c.in, c.out);
+        EXPECT_EQ(d.setupError, c.text);
+        EXPECT_EQ(d.fn, nullptr);
+        // The same check in newItem, for a host that does not call setup.
+        CallStatus s;
+        EXPECT_EQ(d.factory->newItem(&s.wrapper, &d.context, &d.meta), nullptr);
+        EXPECT_EQ(s.Text(), c.text);
+        EXPECT_EQ(d.meta.in.refs, 1) << c.text;
+        EXPECT_EQ(d.meta.out.refs, 1) << c.text;
+    }
+}
+
+TEST_F(Udr, OneRoutineObjectServesManyThreads) {
+    Declared d("Power", "P", {{SQL_INT64, 8, -2}, {SQL_SHORT, 2}}, {{SQL_DOUBLE, 8}});
+    ASSERT_NE(d.fn, nullptr);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<unsigned char> in(d.inMsg.size()), out(d.outMsg.size());
+            fake::Context context;
+            for (int i = 0; i < 3000; ++i) {
+                const std::int64_t base = (t + 1) * 1000 + i;
+                const std::int16_t exponent = static_cast<std::int16_t>(i % 5);
+                const ISC_SHORT notNull = 0;
+                std::memcpy(in.data() + d.meta.in.Offset(0), &base, 8);
+                std::memcpy(in.data() + d.meta.in.NullOffset(0), &notNull, 2);
+                std::memcpy(in.data() + d.meta.in.Offset(1), &exponent, 2);
+                std::memcpy(in.data() + d.meta.in.NullOffset(1), &notNull, 2);
+                CallStatus s;
+                d.fn->execute(&s.wrapper, &context, in.data(), out.data());
+                double r;
+                std::memcpy(&r, out.data() + d.meta.out.Offset(0), 8);
+                const double x = static_cast<double>(base) / 10 / 10;
+                double expected = 1;
+                for (int k = 0; k < exponent; ++k) expected *= x;
+                if (s.Failed() || std::fabs(r - expected) > 1e-12 * std::fabs(expected)) ++wrong[t];
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong, std::vector<int>(8, 0));
+}
+
+// ---------------------------------------------------------------------------
+// FDOM
+
+TEST_F(Udr, FdomEqualsTheLegacyFunctionAndKeepsNull) {
+    for (unsigned shift : {0u, 3u}) {
+        Declared d("FDOM", "F", {{SQL_TIMESTAMP, 8}}, {{SQL_TIMESTAMP, 8}}, "", shift);
+        ASSERT_NE(d.fn, nullptr);
+        std::mt19937 rng(5);
+        for (int i = 0; i < 5000; ++i) {
+            // Days from before year 1 to after 9999, times including invalid ones.
+            ISC_TIMESTAMP ts{static_cast<ISC_DATE>(static_cast<int>(rng() % 3700000) - 700000),
+                             static_cast<ISC_TIME>(rng() % 900000000)};
+            ISC_TIMESTAMP expected = ts;
+            Loaded().fdom(&expected);
+            d.In(0, ts);
+            ASSERT_EQ(d.Execute(), "");
+            ASSERT_FALSE(d.OutNull());
+            const auto got = d.Out<ISC_TIMESTAMP>();
+            ASSERT_EQ(got.timestamp_date, expected.timestamp_date) << ts.timestamp_date;
+            ASSERT_EQ(got.timestamp_time, expected.timestamp_time) << ts.timestamp_time;
+        }
+        d.SetInNull(0, true);
+        EXPECT_EQ(d.Execute(), "");
+        EXPECT_TRUE(d.OutNull());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Limpa
+
+TEST_F(Udr, LimpaEqualsTheLegacyFunctionForVarcharAndChar) {
+    std::mt19937_64 rng(9);
+    for (unsigned type : {SQL_VARYING, SQL_TEXT}) {
+        Declared d("Limpa", "L", {{type, 3000, 0, 0, 4}}, {{SQL_VARYING, 3000}});
+        ASSERT_NE(d.fn, nullptr);
+        for (int i = 0; i < 300; ++i) {
+            std::string s(type == SQL_TEXT ? 3000 : rng() % 3001, ' ');
+            for (char& c : s) c = static_cast<char>(rng() % 255 + 1);  // no NUL: legacy stops there
+            d.InText(0, s, type == SQL_VARYING);
+            std::vector<char> legacy(s.size() + 1);
+            Loaded().limpa(s.c_str(), legacy.data());
+            ASSERT_EQ(d.Execute(), "");
+            ASSERT_FALSE(d.OutNull());
+            ASSERT_EQ(d.OutText(), std::string(legacy.data())) << i;
+        }
+        d.SetInNull(0, true);
+        EXPECT_EQ(d.Execute(), "");
+        EXPECT_TRUE(d.OutNull());
+    }
+}
+
+TEST_F(Udr, LimpaRefusesAResultLongerThanDeclared) {
+    Declared d("Limpa", "L", {{SQL_VARYING, 100}}, {{SQL_VARYING, 5}});
+    ASSERT_NE(d.fn, nullptr);
+    d.InText(0, std::string("1-2-3-4-5", 9));
+    EXPECT_EQ(d.Execute(), "");
+    EXPECT_EQ(d.OutText(), "12345");
+    d.InText(0, std::string("1-2-3-4-5-6\0-7", 14));
+    EXPECT_EQ(d.Execute(), "L: the letters and digits do not fit the declared result of 5 bytes");
+    EXPECT_EQ(d.lastCodes,
+              (std::vector<intptr_t>{isc_arith_except, isc_string_truncation, isc_random}));
+    d.InText(0, std::string("\0a\0b\0", 5));
+    EXPECT_EQ(d.Execute(), "");
+    EXPECT_EQ(d.OutText(), "ab");
+}
+
+// ---------------------------------------------------------------------------
+// StrBlob
+
+TEST_F(Udr, StrBlobCreatesTheDeclaredKindOfBlobWithEveryByte) {
+    struct Case {
+        int subType;
+        unsigned inCharSet, charSet;
+    };
+    for (const Case c : {Case{1, 4, 4}, Case{0, 1, 0}, Case{1, 53, 53}, Case{1, 53, 4}}) {
+        Declared d("StrBlob", "B", {{SQL_VARYING, 32765, 0, 0, c.inCharSet}},
+                   {{SQL_BLOB, 8, 0, c.subType, c.charSet}});
+        ASSERT_NE(d.fn, nullptr);
+        std::mt19937_64 rng(c.charSet * 100 + c.inCharSet);
+        for (std::size_t length : {0u, 1u, 4095u, 4096u, 4097u, 20000u, 32765u}) {
+            std::string s(length, ' ');
+            for (char& ch : s) ch = static_cast<char>(rng() % 8 == 0 ? 0 : rng() % 256);
+            fake::Blob& blob = d.context.attachment.blob;
+            blob.segments.clear();
+            blob.closed = blob.cancelled = false;
+            d.InText(0, s);
+            ASSERT_EQ(d.Execute(), "");
+            ASSERT_FALSE(d.OutNull());
+            EXPECT_EQ(blob.Joined(), s);
+            EXPECT_TRUE(blob.closed);
+            EXPECT_FALSE(blob.cancelled);
+            const auto id = d.Out<ISC_QUAD>();
+            EXPECT_EQ(id.gds_quad_high, 0x1234);
+            EXPECT_EQ(id.gds_quad_low, static_cast<ISC_ULONG>(d.context.attachment.created));
+            EXPECT_EQ(d.context.attachment.transaction, &d.context.transaction);
+            const auto st = static_cast<unsigned char>(c.subType);
+            const auto from = static_cast<unsigned char>(c.inCharSet);
+            const auto to = static_cast<unsigned char>(c.charSet);
+            EXPECT_EQ(d.context.attachment.lastBpb,
+                      (std::vector<unsigned char>{isc_bpb_version1, isc_bpb_source_type, 1, st,
+                                                  isc_bpb_target_type, 1, st, isc_bpb_source_interp,
+                                                  1, from, isc_bpb_target_interp, 1, to}));
+        }
+        EXPECT_EQ(d.context.attachment.refs, 1);
+        EXPECT_EQ(d.context.transaction.refs, 1);
+        EXPECT_EQ(d.context.attachment.blob.refs, 1);
+    }
+}
+
+TEST_F(Udr, StrBlobNullCreatesNoBlob) {
+    Declared d("StrBlob", "B", {{SQL_VARYING, 10}}, {{SQL_BLOB, 8, 0, 1, 4}});
+    ASSERT_NE(d.fn, nullptr);
+    d.SetInNull(0, true);
+    EXPECT_EQ(d.Execute(), "");
+    EXPECT_TRUE(d.OutNull());
+    EXPECT_EQ(d.context.attachment.created, 0);
+    EXPECT_EQ(d.context.attachment.refs, 1);
+}
+
+TEST_F(Udr, StrBlobFailuresReachTheStatusAndLeaveNothingOpen) {
+    enum Failure { Create, FirstPut, LaterPut, Close };
+    for (Failure f : {Create, FirstPut, LaterPut, Close}) {
+        SCOPED_TRACE(f);
+        Declared d("StrBlob", "B", {{SQL_VARYING, 20000}}, {{SQL_BLOB, 8, 0, 1, 4}});
+        ASSERT_NE(d.fn, nullptr);
+        fake::Attachment& a = d.context.attachment;
+        a.failCreate = f == Create;
+        a.blob.failPutAt = f == FirstPut ? 0 : f == LaterPut ? 2 : -1;
+        a.blob.failClose = f == Close;
+        d.InText(0, std::string(10000, 'x'));  // three pieces
+        const std::string error = d.Execute();
+        EXPECT_EQ(error, f == Create ? "fake: no blob"
+                         : f == Close ? "fake: close refused"
+                                      : "fake: segment refused");
+        if (f == LaterPut) {
+            EXPECT_EQ(a.blob.segments.size(), 2u);  // nothing after the refused one
+        }
+        EXPECT_FALSE(a.blob.closed);
+        EXPECT_EQ(a.blob.cancelled, f != Create);
+        EXPECT_EQ(a.blob.refs, 1);
+        EXPECT_EQ(a.refs, 1);
+        EXPECT_EQ(d.context.transaction.refs, 1);
+        // The status obtained from the master for the cancel is given back.
+        EXPECT_EQ(d.context.master.statuses, f == Create ? 0 : 1);
+    }
+}
+
+}  // namespace
