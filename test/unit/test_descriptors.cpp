@@ -63,6 +63,48 @@ TEST(ReadNumericDesc, RepeatedDivisionIsNotOneDivision) {
     EXPECT_GT(differing, 0);  // the distinction is real, so the test can fail
 }
 
+// Inputs whose scaled value comes out differently when the steps are carried
+// in the x87 unit's 80-bit format and rounded to double only at the end (as
+// 32-bit x86 code does without SSE2 arithmetic): the reader must give the
+// value with every step rounded to double.  Both columns were worked out
+// with exact rational arithmetic, rounding to nearest-even.
+struct ScaleCase {
+    const char* what;
+    TestDesc desc;
+    double want;        // each step rounded to double
+    double extended80;  // steps in 80 bits, rounded to double once
+};
+
+TEST(ReadNumericDesc, EveryStepRoundedToDoubleNotToExtended) {
+    const ScaleCase cases[] = {
+        {"long 7 scale -2", Long(7, -2), 0x1.1eb851eb851ebp-4, 0x1.1eb851eb851ecp-4},
+        {"long 11 scale -2", Long(11, -2), 0x1.c28f5c28f5c2ap-4, 0x1.c28f5c28f5c29p-4},
+        {"short 7 scale -3", Short(7, -3), 0x1.cac083126e978p-8, 0x1.cac083126e979p-8},
+        {"short 3 scale -4", Short(3, -4), 0x1.3a92a30553262p-12, 0x1.3a92a30553261p-12},
+        // 2^53 + 3 is not a double: the integer is rounded before the division.
+        {"int64 2^53+3 scale -1", Int64(9007199254740995, -1), 0x1.999999999999dp+49,
+         0x1.999999999999cp+49},
+        {"int64 2^53+1 scale -2", Int64(9007199254740993, -2), 0x1.47ae147ae147bp+46,
+         0x1.47ae147ae147cp+46},
+    };
+    for (const auto& c : cases) {
+        TestDesc d = c.desc;
+        double v = 0;
+        ASSERT_GT(ReadNumericDesc(&d.desc, v), 0) << c.what;
+        EXPECT_EQ(v, c.want) << c.what << std::hexfloat << ": got " << v;
+        EXPECT_NE(c.want, c.extended80) << c.what;
+#if defined(__x86_64__) || defined(__i386__)
+        // The second column, checked on the x87 unit itself (its precision
+        // control at 64 bits, as the process starts on these targets).
+        std::int64_t n = 0;
+        ReadIntegerDesc(&d.desc, n);
+        volatile long double x = static_cast<long double>(n);
+        for (int s = d.desc.dsc_scale; s < 0; ++s) x = x / 10;
+        EXPECT_EQ(static_cast<double>(x), c.extended80) << c.what;
+#endif
+    }
+}
+
 TEST(ReadNumericDesc, UnhandledTypesLeaveOutputAlone) {
     for (unsigned char code : {0, 1, 2, 3, 7, 10, 13, 14, 15, 16, 17, 18, 20, 21, 255}) {
         TestDesc d(code);

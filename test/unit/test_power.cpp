@@ -3,6 +3,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -174,6 +176,17 @@ double UlpDistance(double got, long double want) {
            (std::nextafter(std::fabs(w), kInf) - std::fabs(w));
 }
 
+// How far the reference, the C library's powl, may itself be from the true
+// value, in ulps of the double result.  glibc's is accurate to a fraction of
+// an ulp of the extended format; MinGW-w64's is not (on these inputs up to
+// 0.3 ulp off, on x86-64 and 32-bit x86 alike); SameBitsOnEveryX86Target
+// shows that the Windows builds compute the bits that Linux builds check.
+#if defined(_WIN32)
+constexpr double kReferenceError = 0.5;
+#else
+constexpr double kReferenceError = 0;
+#endif
+
 TEST(Power, RandomAgainstLibm) {
     std::mt19937_64 rng(20261222);
     std::uniform_real_distribution<double> logBase(-20, 20), fractional(-30, 30);
@@ -189,8 +202,43 @@ TEST(Power, RandomAgainstLibm) {
         const long double want = std::pow(static_cast<long double>(b), static_cast<long double>(e));
         if (std::fabs(want) > DBL_MAX || std::fabs(want) < DBL_MIN) continue;
         const double got = CallPower(Double(b), Double(e));
-        ASSERT_LE(UlpDistance(got, want), 1.0) << std::hexfloat << b << " ^ " << e;
+        ASSERT_LE(UlpDistance(got, want), 1.0 + kReferenceError) << std::hexfloat << b << " ^ " << e;
     }
+}
+
+TEST(Power, SameBitsOnEveryX86Target) {
+#if defined(__x86_64__) || defined(__i386__)
+    // The same x87 instructions under the same precision control give the
+    // same bits on x86-64 and 32-bit x86, Linux and Windows, so the accuracy
+    // that RandomAgainstLibm shows against glibc's powl holds on Windows too,
+    // where the C library's powl is too coarse to show it.  Inputs are made
+    // from integers alone (no libm: the same inputs on every target), in the
+    // same ranges, and the results hashed (FNV-1a, NaNs as one pattern).  A
+    // change to the power routines changes the hash: take the new value from
+    // the x86-64 Linux build once RandomAgainstLibm passes there; every other
+    // target must then agree.
+    std::mt19937_64 rng(20261223);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t r = rng(), s = rng();
+        const double mantissa = 1 + static_cast<double>(r >> 12) / 4503599627370496.0;  // [1, 2)
+        const double b = std::ldexp(mantissa, static_cast<int>(r % 57) - 28) * (i % 3 ? 1 : -1);
+        const std::int64_t steps = static_cast<std::int64_t>(s % 62914561) - 31457280;
+        const double e = i % 2 == 0 ? static_cast<double>(static_cast<int>(s % 121) - 60)
+                                    : static_cast<double>(steps) / 1048576.0;  // |e| <= 30
+        double got = CallPower(Double(b), Double(e));
+        if (std::isnan(got)) got = kNaN;
+        std::uint64_t bits;
+        std::memcpy(&bits, &got, sizeof bits);
+        for (int k = 0; k < 8; ++k) {
+            hash ^= (bits >> (8 * k)) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(hash, 0x25a3bae2292ab753ull) << std::hex << "hash 0x" << hash;
+#else
+    GTEST_SKIP() << "no x87 unit";
+#endif
 }
 
 }  // namespace
