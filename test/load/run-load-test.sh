@@ -37,10 +37,12 @@ stop_server() {
     [ -n "$server_pid" ] || return 0
     if kill -0 "$server_pid" 2>/dev/null; then
         kill -TERM "$server_pid" 2>/dev/null || true
-        for _ in $(seq 1 100); do
+        local waited
+        for waited in $(seq 1 300); do
             kill -0 "$server_pid" 2>/dev/null || break
             sleep 0.1
         done
+        echo "server: stopped on SIGTERM after ${waited}00 ms" >&2
         if kill -0 "$server_pid" 2>/dev/null; then
             echo "server did not stop on SIGTERM; killing it" >&2
             kill -KILL "$server_pid" 2>/dev/null || true
