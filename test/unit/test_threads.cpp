@@ -60,18 +60,24 @@ TEST(Threads, ConcurrentCallsMatchLoneCalls) {
     std::vector<Outputs> lone;
     for (const auto& in : inputs) lone.push_back(RunAll(in));
 
+    // Every thread makes its rounds while all the others are calling too: all
+    // start together, and none stops before every thread has made its
+    // rounds, so the calls overlap whatever the scheduler does.  Threads
+    // t, t+3, t+6 share their inputs.
     constexpr int kThreads = 8;
-    std::atomic<int> mismatches{0};
-    std::atomic<bool> go{false};
+    constexpr int kRounds = 20;
+    std::atomic<int> mismatches{0}, started{0}, finished{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            while (!go.load()) std::this_thread::yield();
-            for (int round = 0; round < 50; ++round)
+            ++started;
+            while (started.load() < kThreads) std::this_thread::yield();
+            for (int round = 0; round < kRounds || finished.load() < kThreads; ++round) {
                 for (std::size_t i = t; i < inputs.size(); i += 3)
                     if (!(RunAll(inputs[i]) == lone[i])) ++mismatches;
+                if (round + 1 == kRounds) ++finished;
+            }
         });
-    go = true;
     for (auto& th : threads) th.join();
     EXPECT_EQ(mismatches.load(), 0);
 }
