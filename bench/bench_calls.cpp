@@ -95,7 +95,8 @@ void FdomCase(benchmark::State& state, ISC_TIMESTAMP* (*fn)(ISC_TIMESTAMP*) noex
 std::string SampleText(std::size_t n) {
     static const char* const samples[] = {
         "123.456.789-09", " (11) 98765-4321; ", "Rua S\xC3\xA3o Jo\xC3\xA3o, 1.234 - ap. 56",
-        " CEP 01310-100 ", "12.345.678/0001-95", " Av. Paulista 1578 - Bela Vista, S\xC3\xA3o Paulo/SP; ",
+        " CEP 01310-100 ", "12.345.678/0001-95",
+        " Av. Paulista 1578 - Bela Vista, S\xC3\xA3o Paulo/SP; ",
         "Jos\xC3\xA9 da Concei\xC3\xA7\xC3\xA3o ", "ID#A1B2-C3D4-E5F6 "};
     std::string s;
     for (std::size_t i = 0; s.size() < n; ++i) s += samples[i % (sizeof samples / sizeof *samples)];
@@ -107,7 +108,8 @@ std::string SampleText(std::size_t n) {
 char* PlainLoop(const char* in, char* out) noexcept {
     for (; *in; ++in) {
         const unsigned char c = static_cast<unsigned char>(*in);
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) *out++ = *in;
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            *out++ = *in;
     }
     *out = '\0';
     return out;
@@ -207,7 +209,9 @@ void Register() {
     filters.push_back({"call/KeepAlnumAvx2", &tav::KeepAlnumAvx2, tav::CpuHasAvx2()});
 #endif
     for (const Filter& f : filters)
-        if (f.available) Best(benchmark::RegisterBenchmark(f.name, FilterCase, f.fn))->Arg(16)->Arg(256)->Arg(32768);
+        if (f.available)
+            Best(benchmark::RegisterBenchmark(f.name, FilterCase, f.fn))
+                ->Arg(16)->Arg(256)->Arg(32768);
     Best(benchmark::RegisterBenchmark("call/memcpy", MemcpyCase))->Arg(16)->Arg(256)->Arg(32768);
 
     Best(benchmark::RegisterBenchmark("call/StrBlob", StrBlobCase))->Arg(16)->Arg(256);

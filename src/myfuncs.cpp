@@ -519,10 +519,14 @@ TAVUDF_INLINE_FOR("ssse3") char* PackBlock16(const char* in, char* out) noexcept
         const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(AlnumBytes32(v)));
         const __m128i first = _mm256_castsi256_si128(v);
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
-        Store8(out, _mm_shuffle_epi8(first, PackControl(mask & 0xFF, false)));
-        Store8(out + _mm_popcnt_u32(mask & 0xFF), _mm_shuffle_epi8(first, PackControl((mask >> 8) & 0xFF, true)));
-        Store8(out + _mm_popcnt_u32(mask & 0xFFFF), _mm_shuffle_epi8(second, PackControl((mask >> 16) & 0xFF, false)));
-        Store8(out + _mm_popcnt_u32(mask & 0xFFFFFF), _mm_shuffle_epi8(second, PackControl(mask >> 24, true)));
+        const __m128i group0 = _mm_shuffle_epi8(first, PackControl(mask & 0xFF, false));
+        const __m128i group1 = _mm_shuffle_epi8(first, PackControl((mask >> 8) & 0xFF, true));
+        const __m128i group2 = _mm_shuffle_epi8(second, PackControl((mask >> 16) & 0xFF, false));
+        const __m128i group3 = _mm_shuffle_epi8(second, PackControl(mask >> 24, true));
+        Store8(out, group0);
+        Store8(out + _mm_popcnt_u32(mask & 0xFF), group1);
+        Store8(out + _mm_popcnt_u32(mask & 0xFFFF), group2);
+        Store8(out + _mm_popcnt_u32(mask & 0xFFFFFF), group3);
         out += _mm_popcnt_u32(mask);
     }
     if (n >= 16) {
@@ -539,19 +543,22 @@ namespace {
 
 constexpr unsigned kHasSse2 = 1, kHasSsse3 = 2, kHasAvx2 = 4;
 
-// The vector extensions the processor has and the system has enabled, from
-// the record that the C runtime fills once before any module is loaded:
-// reading it is a call and a few loads, cheap enough for every call, and
-// leaves this module without state or load-time code of its own.
+// The vector extensions the processor has and the system has enabled, read
+// on every call from a record kept outside the module: with glibc the one its
+// dynamic loader fills at process start, on Windows the system's.  Reading it
+// is a call and a few loads, and the module keeps no state and runs no code
+// at load for it.  Other C libraries fall back on the compiler's runtime.
 inline unsigned VectorFeatures() noexcept {
 #if TAVUDF_CPU_GLIBC
-    return (CPU_FEATURE_ACTIVE(SSE2) ? kHasSse2 : 0u) | (CPU_FEATURE_ACTIVE(SSSE3) ? kHasSsse3 : 0u) |
+    return (CPU_FEATURE_ACTIVE(SSE2) ? kHasSse2 : 0u) |
+           (CPU_FEATURE_ACTIVE(SSSE3) ? kHasSsse3 : 0u) |
            (CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) ? kHasAvx2 : 0u);
 #elif defined(_WIN32)
-    // Windows versions that predate a feature's constant report it absent.
+    // Windows versions that predate a feature's constant report it absent;
+    // every processor with AVX2 has POPCNT.
     return (IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) ? kHasSse2 : 0u) |
            (IsProcessorFeaturePresent(36 /* PF_SSSE3_INSTRUCTIONS_AVAILABLE */) ? kHasSsse3 : 0u) |
-           (IsProcessorFeaturePresent(40 /* PF_AVX2_INSTRUCTIONS_AVAILABLE */) ? kHasAvx2 : 0u);  // implies POPCNT
+           (IsProcessorFeaturePresent(40 /* PF_AVX2_INSTRUCTIONS_AVAILABLE */) ? kHasAvx2 : 0u);
 #else
     return (__builtin_cpu_supports("sse2") ? kHasSse2 : 0u) |
            (__builtin_cpu_supports("ssse3") ? kHasSsse3 : 0u) |

@@ -242,16 +242,18 @@ TEST(FDOM, SameAsTheComposedDateTimeOperations) {
         const ISC_TIMESTAMP want = ComposedFdom(in);
         ISC_TIMESTAMP got = in;
         ASSERT_EQ(FDOM(&got), &got);
-        ASSERT_TRUE(got.timestamp_date == want.timestamp_date && got.timestamp_time == want.timestamp_time)
-            << "FDOM(" << in.timestamp_date << ", " << in.timestamp_time << ") = (" << got.timestamp_date
-            << ", " << got.timestamp_time << "), composed (" << want.timestamp_date << ", "
-            << want.timestamp_time << ")";
+        ASSERT_TRUE(got.timestamp_date == want.timestamp_date &&
+                    got.timestamp_time == want.timestamp_time)
+            << "FDOM(" << in.timestamp_date << ", " << in.timestamp_time << ") = ("
+            << got.timestamp_date << ", " << got.timestamp_time << "), composed ("
+            << want.timestamp_date << ", " << want.timestamp_time << ")";
     }
 }
 
 TEST(DayOfMonth, EveryDayAgainstTheCivilCalendar) {
     for (ISC_DATE day = kFirstDay; day <= kLastDay; ++day)
-        ASSERT_EQ(DayOfMonth(day), static_cast<int>(static_cast<unsigned>(Civil(day).day()))) << day;
+        ASSERT_EQ(DayOfMonth(day), static_cast<int>(static_cast<unsigned>(Civil(day).day())))
+            << day;
 }
 
 }  // namespace

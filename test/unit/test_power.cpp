@@ -199,10 +199,11 @@ TEST(Power, RandomAgainstLibm) {
 TEST(Power, DoubleOperandsAgreeWithRealPowerBitForBit) {
     // The entry point decides RealPower's branches on the doubles it read;
     // every operand pair must give RealPower's result rounded once to double.
-    const double special[] = {0.0, -0.0, 1.0, -1.0, 2.0, -2.0, 0.5, -0.5, 3.0, 10.0, 1e-300, -1e-300,
-                              1e300, 2147483647.0, -2147483647.0, 2147483648.0, -2147483648.0,
-                              2147483646.5, 4294967296.0, 1e19, -1e19, 0.1, 123.45, -8.0,
-                              DBL_MIN, DBL_TRUE_MIN, DBL_MAX, -DBL_MAX, kInf, -kInf, kNaN};
+    const double special[] = {0.0, -0.0, 1.0, -1.0, 2.0, -2.0, 0.5, -0.5, 3.0, 10.0,
+                              1e-300, -1e-300, 1e300, 2147483647.0, -2147483647.0,
+                              2147483648.0, -2147483648.0, 2147483646.5, 4294967296.0,
+                              1e19, -1e19, 0.1, 123.45, -8.0, DBL_MIN, DBL_TRUE_MIN,
+                              DBL_MAX, -DBL_MAX, kInf, -kInf, kNaN};
     std::mt19937_64 rng(21);
     std::vector<double> values(std::begin(special), std::end(special));
     std::uniform_int_distribution<int> small(-40, 40);

@@ -113,7 +113,8 @@ std::string RandomText(std::mt19937& rng, std::size_t n, int keepPercent) {
     std::uniform_int_distribution<std::size_t> pickAlnum(0, alnum.size() - 1),
         pickOther(0, other.size() - 1);
     std::string s(n, ' ');
-    for (char& c : s) c = percent(rng) < keepPercent ? alnum[pickAlnum(rng)] : other[pickOther(rng)];
+    for (char& c : s)
+        c = percent(rng) < keepPercent ? alnum[pickAlnum(rng)] : other[pickOther(rng)];
     return s;
 }
 
@@ -154,7 +155,8 @@ TEST(KeepAlnumVariants, LengthsAndAlignmentsAgainstByteLoop) {
         if (!v.available) continue;
         for (std::size_t n = 0; n <= 300; ++n)
             for (std::size_t offset = 0; offset < 64; ++offset) {
-                const std::string text = RandomText(rng, n, static_cast<int>((n + offset) % 3) * 45 + 5);
+                const int keep = static_cast<int>((n + offset) % 3) * 45 + 5;  // 5, 50, 95 %
+                const std::string text = RandomText(rng, n, keep);
                 CheckVariant(v, text, offset, (offset * 7) % 64, false);
                 CheckVariant(v, text, offset, 0, true);
                 if (HasFatalFailure()) return;
@@ -191,10 +193,12 @@ TEST(KeepAlnumVariants, EveryMaskOfASixteenByteBlock) {
             std::string text = RandomText(rng, 48, 50);
             for (unsigned mask = 0; mask < 65536; ++mask) {
                 for (unsigned i = 0; i < 16; ++i)
-                    text[position * 16 + i] = (mask >> i) & 1u ? kept[(mask + i) % 6] : dropped[(mask + i) % 10];
+                    text[position * 16 + i] =
+                        (mask >> i) & 1u ? kept[(mask + i) % 6] : dropped[(mask + i) % 10];
                 std::string buf = text;
                 char* const end = v.fn(buf.data(), buf.data());
-                ASSERT_EQ(std::string(buf.c_str()), ReferenceFilter(text)) << v.name << " mask " << mask;
+                ASSERT_EQ(std::string(buf.c_str()), ReferenceFilter(text))
+                    << v.name << " mask " << mask;
                 ASSERT_EQ(end, buf.c_str() + std::strlen(buf.c_str())) << v.name;
             }
         }
@@ -212,8 +216,8 @@ TEST(KeepAlnumVariants, EveryByteValueInEveryBlockPosition) {
                 text[position] = static_cast<char>(b);
                 std::string out(65, '#');
                 v.fn(text.c_str(), out.data());
-                ASSERT_EQ(std::string(out.c_str()), ReferenceFilter(text)) << v.name << " byte " << b
-                                                                          << " at " << position;
+                ASSERT_EQ(std::string(out.c_str()), ReferenceFilter(text))
+                    << v.name << " byte " << b << " at " << position;
             }
     }
 }
@@ -225,7 +229,8 @@ TEST(KeepAlnumVariants, NoReadPastTheNul) {
     const long page = sysconf(_SC_PAGESIZE);
     ASSERT_GT(page, 0);
     const auto size = static_cast<std::size_t>(page);
-    void* const map = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* const map =
+        mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(map, MAP_FAILED);
     char* const base = static_cast<char*>(map);
     ASSERT_EQ(mprotect(base + size, size, PROT_NONE), 0);
@@ -253,7 +258,8 @@ TEST(KeepAlnumVariants, FeatureChecksAgreeWithTheCompiler) {
     // compiler's own check is an independent reading of the same facts.
     __builtin_cpu_init();
     EXPECT_EQ(tav::CpuHasSsse3(), __builtin_cpu_supports("ssse3") != 0);
-    EXPECT_EQ(tav::CpuHasAvx2(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
+    EXPECT_EQ(tav::CpuHasAvx2(),
+              __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
     for (const Variant& v : Variants())
         if (!v.available) std::printf("%s: not supported by this processor, not run\n", v.name);
 }
