@@ -88,7 +88,7 @@ void FdomCase(benchmark::State& state, ISC_TIMESTAMP* (*fn)(ISC_TIMESTAMP*) noex
 }
 
 // ---------------------------------------------------------------------------
-// Limpa on text such as the function meets (formatted document numbers,
+// Limpa on text such as the function meets (formatted identity numbers,
 // phone numbers, addresses with accented letters in UTF-8), cut to n bytes,
 // against a plain byte loop and memcpy of the same bytes.
 

@@ -67,7 +67,7 @@ END^
 SET TERM ;^
 
 /* D in [1, 2) for the powers, N a NUMERIC(18,4), TS timestamps through the
-   months with every tenth-of-a-millisecond digit, S a formatted document
+   months with every tenth-of-a-millisecond digit, S a formatted identity
    number ('123.456.789-09', 14 bytes, 11 of them kept by LIMPA). */
 CREATE TABLE T (
   ID INTEGER NOT NULL,
