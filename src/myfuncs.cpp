@@ -1,8 +1,32 @@
 // myfuncs.cpp - the four SQL functions and their date-time operations.
 #include "myfuncs.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+#if TAVUDF_KEEPALNUM_X86
+#include <immintrin.h>
+#if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
+#if __GLIBC_PREREQ(2, 33)
+#include <sys/platform/x86.h>
+#define TAVUDF_CPU_GLIBC 1
+#endif
+#endif
+#if !defined(TAVUDF_CPU_GLIBC) && defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+#endif
+#ifndef TAVUDF_CPU_GLIBC
+#define TAVUDF_CPU_GLIBC 0
+#endif
 
 #include "fb_descriptors.h"
 
@@ -92,6 +116,24 @@ inline Extended GeneralPower(Extended base, Extended exponent) noexcept {
     return std::scalbn(std::exp2(f), static_cast<int>(clamped));
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// RealPower for operands that are doubles, with the same branches decided in
+// double arithmetic: the exact widening to Extended changes no comparison and
+// no truncation, and the x87 control word is left alone (converting an
+// Extended to an integer means switching its rounding mode twice).
+inline Extended PowerOfDoubles(double base, double exponent) noexcept {
+    if (exponent == 0) return 1;
+    if (base == 0 && exponent > 0) return 0;
+    if (std::fabs(exponent) <= 2147483647.0) {
+        const std::int32_t n = static_cast<std::int32_t>(exponent);
+        if (static_cast<double>(n) == exponent) return IntegralPower(base, n);
+    }
+    return GeneralPower(base, exponent);
+}
 
 }  // namespace
 
@@ -281,8 +323,27 @@ void DateTimeToIscTimestamp(ISC_TIMESTAMP* timestamp, DateTimeValue value) noexc
                                 second * kUnitsPerSecond + millisecond * 10u;
 }
 
+int DayOfMonth(ISC_DATE date) noexcept {
+    // Days counted from 1 March of year 0, so that the leap day ends each
+    // year; 400-year eras, then the year of the era from its day with the
+    // centuries' and four years' corrections, then the month from the day of
+    // that March-based year (months of 30.6 days on average).  Every value is
+    // non-negative for years 1 to 9999.
+    const auto z = static_cast<std::uint32_t>(date - kIscDateOfYear1 + 306);
+    const std::uint32_t dayOfEra = z % 146097;
+    const std::uint32_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::uint32_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    return static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+}
+
 // ===========================================================================
 // Strings
+//
+// Every variant of the filter stores only at or before the position it has
+// last read, so out may be in; it writes no byte past out + strlen(in), and
+// the bytes between its NUL and that position are left unspecified.
 
 namespace {
 
@@ -291,12 +352,23 @@ inline bool IsAsciiAlnum(unsigned char c) noexcept {
            static_cast<unsigned char>((c | 0x20) - 'a') < 26;
 }
 
+// The byte loop over exactly n bytes, then the NUL.  Each byte is read
+// before anything is stored at or after its position; the store is
+// unconditional and only the cursor moves conditionally, which keeps the
+// loop free of unpredictable branches.
+inline char* KeepAlnumTail(const char* in, std::size_t n, char* out) noexcept {
+    for (const char* end = in + n; in != end; ++in) {
+        const auto c = static_cast<unsigned char>(*in);
+        *out = static_cast<char>(c);
+        out += IsAsciiAlnum(c);
+    }
+    *out = '\0';
+    return out;
+}
+
 }  // namespace
 
-char* KeepAlnum(const char* in, char* out) noexcept {
-    // Each byte is read before anything is stored at or after its position,
-    // so out may be in.  The store is unconditional; only the cursor moves
-    // conditionally, which keeps the loop free of unpredictable branches.
+char* KeepAlnumBytes(const char* in, char* out) noexcept {
     for (;; ++in) {
         const auto c = static_cast<unsigned char>(*in);
         if (c == 0) break;
@@ -306,6 +378,216 @@ char* KeepAlnum(const char* in, char* out) noexcept {
     *out = '\0';
     return out;
 }
+
+#if TAVUDF_KEEPALNUM_X86
+
+// The vector variants first take the length with the C library's strlen,
+// then classify whole 16- or 32-byte blocks inside that length (so no load
+// reaches past the NUL) and finish the last bytes with the byte loop.
+//
+// Classification: a byte c is a digit when c - '0' < 10 unsigned, a letter
+// when (c | 0x20) - 'a' < 26 unsigned.  SSE2 only compares signed bytes, so
+// both differences are taken with 0x80 added, which turns the unsigned test
+// into a signed one against -128 + bound.
+//
+// Packing (SSSE3 and AVX2): the mask of kept bytes of each 8-byte group
+// selects a row of kPack, holding the positions of the kept bytes of a low
+// group in its first eight bytes and those of a high group (positions 8 to
+// 15) in its last eight.  One byte shuffle of the 16-byte lane with such a
+// row moves the group's kept bytes to the front; those 8 bytes are stored at
+// the output cursor, which then advances by the group's count of kept bytes.
+// A group's store reaches at most 8 bytes past the cursor, and the cursor is
+// never ahead of the group's first byte, so no store passes the end of the
+// group being processed.  8-byte groups keep the rows to 4 KiB; wider
+// stores or fewer of them did not pay on the processors measured, where the
+// stores, not the classification, bound the loop.
+
+namespace {
+
+struct PackRow {
+    alignas(16) unsigned char index[16];
+};
+
+// 256 rows and one of padding: the high half of row 255 is read as the low
+// half of a 16-byte load.
+constexpr std::array<PackRow, 257> MakePackRows() {
+    std::array<PackRow, 257> rows{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned k = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (m & (1u << bit)) {
+                rows[m].index[k] = static_cast<unsigned char>(bit);
+                rows[m].index[8 + k] = static_cast<unsigned char>(bit + 8);
+                ++k;
+            }
+        for (; k < 8; ++k) rows[m].index[k] = rows[m].index[8 + k] = 0x80;  // a zero byte
+    }
+    return rows;
+}
+
+constexpr std::array<unsigned char, 256> MakeBitCounts() {
+    std::array<unsigned char, 256> counts{};
+    for (unsigned m = 0; m < 256; ++m)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            counts[m] = static_cast<unsigned char>(counts[m] + ((m >> bit) & 1u));
+    return counts;
+}
+
+constexpr std::array<PackRow, 257> kPack = MakePackRows();
+constexpr std::array<unsigned char, 256> kBitCount = MakeBitCounts();
+
+#define TAVUDF_INLINE_FOR(isa) [[gnu::target(isa), gnu::always_inline]] inline
+
+// The 16-byte shuffle control of a low (high = false) or high 8-byte group.
+TAVUDF_INLINE_FOR("sse2") __m128i PackControl(unsigned mask8, bool high) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPack[mask8].index + (high ? 8 : 0)));
+}
+
+// 0xFF in each byte of v that is an ASCII letter or digit, else 0.
+TAVUDF_INLINE_FOR("sse2") __m128i AlnumBytes16(__m128i v) noexcept {
+    const __m128i digit =
+        _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                       _mm_set1_epi8(static_cast<char>(0x80 + 10)));
+    const __m128i letter =
+        _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)),
+                                    _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                       _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+    return _mm_or_si128(digit, letter);
+}
+
+TAVUDF_INLINE_FOR("avx2") __m256i AlnumBytes32(__m256i v) noexcept {
+    const __m256i digit =
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x80 + 10)),
+                          _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(0x80 - '0'))));
+    const __m256i letter = _mm256_cmpgt_epi8(
+        _mm256_set1_epi8(static_cast<char>(0x80 + 26)),
+        _mm256_add_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)),
+                        _mm256_set1_epi8(static_cast<char>(0x80 - 'a'))));
+    return _mm256_or_si256(digit, letter);
+}
+
+TAVUDF_INLINE_FOR("sse2") void Store8(char* out, __m128i v) noexcept {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+}
+
+// One 16-byte block: both groups packed and stored; returns the cursor.
+TAVUDF_INLINE_FOR("ssse3") char* PackBlock16(const char* in, char* out) noexcept {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(AlnumBytes16(v)));
+    const unsigned low = mask & 0xFF, high = mask >> 8;
+    Store8(out, _mm_shuffle_epi8(v, PackControl(low, false)));
+    out += kBitCount[low];
+    Store8(out, _mm_shuffle_epi8(v, PackControl(high, true)));
+    return out + kBitCount[high];
+}
+
+}  // namespace
+
+[[gnu::target("sse2")]] char* KeepAlnumSse2(const char* in, char* out) noexcept {
+    // Without a byte shuffle the vector unit only classifies: a block that
+    // is all kept is copied whole, one with nothing kept is skipped, and a
+    // mixed one is packed byte by byte from its mask.
+    std::size_t n = std::strlen(in);
+    for (; n >= 16; n -= 16, in += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(AlnumBytes16(v)));
+        if (mask == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+            out += 16;
+        } else if (mask != 0) {
+            for (unsigned i = 0; i < 16; ++i) {
+                *out = in[i];
+                out += (mask >> i) & 1u;
+            }
+        }
+    }
+    return KeepAlnumTail(in, n, out);
+}
+
+[[gnu::target("ssse3")]] char* KeepAlnumSsse3(const char* in, char* out) noexcept {
+    std::size_t n = std::strlen(in);
+    for (; n >= 16; n -= 16, in += 16) out = PackBlock16(in, out);
+    return KeepAlnumTail(in, n, out);
+}
+
+[[gnu::target("avx2,popcnt")]] char* KeepAlnumAvx2(const char* in, char* out) noexcept {
+    // 32-byte blocks: one classification, four groups, the cursor of each
+    // group from the count of kept bytes before it in the block's mask.
+    std::size_t n = std::strlen(in);
+    for (; n >= 32; n -= 32, in += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(AlnumBytes32(v)));
+        const __m128i first = _mm256_castsi256_si128(v);
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+        const __m128i group0 = _mm_shuffle_epi8(first, PackControl(mask & 0xFF, false));
+        const __m128i group1 = _mm_shuffle_epi8(first, PackControl((mask >> 8) & 0xFF, true));
+        const __m128i group2 = _mm_shuffle_epi8(second, PackControl((mask >> 16) & 0xFF, false));
+        const __m128i group3 = _mm_shuffle_epi8(second, PackControl(mask >> 24, true));
+        Store8(out, group0);
+        Store8(out + _mm_popcnt_u32(mask & 0xFF), group1);
+        Store8(out + _mm_popcnt_u32(mask & 0xFFFF), group2);
+        Store8(out + _mm_popcnt_u32(mask & 0xFFFFFF), group3);
+        out += _mm_popcnt_u32(mask);
+    }
+    if (n >= 16) {
+        out = PackBlock16(in, out);
+        n -= 16;
+        in += 16;
+    }
+    return KeepAlnumTail(in, n, out);
+}
+
+#undef TAVUDF_INLINE_FOR
+
+namespace {
+
+constexpr unsigned kHasSse2 = 1, kHasSsse3 = 2, kHasAvx2 = 4;
+
+// The vector extensions the processor has and the system has enabled, read
+// on every call from a record kept outside the module: with glibc the one its
+// dynamic loader fills at process start, on Windows the system's.  Reading it
+// is a call and a few loads, and the module keeps no state and runs no code
+// at load for it.  Other C libraries fall back on the compiler's runtime.
+inline unsigned VectorFeatures() noexcept {
+#if TAVUDF_CPU_GLIBC
+    return (CPU_FEATURE_ACTIVE(SSE2) ? kHasSse2 : 0u) |
+           (CPU_FEATURE_ACTIVE(SSSE3) ? kHasSsse3 : 0u) |
+           (CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) ? kHasAvx2 : 0u);
+#elif defined(_WIN32)
+    // Windows versions that predate a feature's constant report it absent;
+    // every processor with AVX2 has POPCNT.
+    return (IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) ? kHasSse2 : 0u) |
+           (IsProcessorFeaturePresent(36 /* PF_SSSE3_INSTRUCTIONS_AVAILABLE */) ? kHasSsse3 : 0u) |
+           (IsProcessorFeaturePresent(40 /* PF_AVX2_INSTRUCTIONS_AVAILABLE */) ? kHasAvx2 : 0u);
+#else
+    return (__builtin_cpu_supports("sse2") ? kHasSse2 : 0u) |
+           (__builtin_cpu_supports("ssse3") ? kHasSsse3 : 0u) |
+           (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? kHasAvx2 : 0u);
+#endif
+}
+
+}  // namespace
+
+bool CpuHasSsse3() noexcept { return (VectorFeatures() & kHasSsse3) != 0; }
+bool CpuHasAvx2() noexcept { return (VectorFeatures() & kHasAvx2) != 0; }
+
+char* KeepAlnum(const char* in, char* out) noexcept {
+    const unsigned features = VectorFeatures();
+    if (features & kHasAvx2) return KeepAlnumAvx2(in, out);
+    if (features & kHasSsse3) return KeepAlnumSsse3(in, out);
+#if defined(__x86_64__) || defined(__SSE2__)
+    return KeepAlnumSse2(in, out);  // part of the architecture
+#else
+    if (features & kHasSse2) return KeepAlnumSse2(in, out);
+    return KeepAlnumBytes(in, out);
+#endif
+}
+
+#else  // no vector variants on this target
+
+char* KeepAlnum(const char* in, char* out) noexcept { return KeepAlnumBytes(in, out); }
+
+#endif
 
 }  // namespace tav
 
@@ -328,7 +610,7 @@ PARAMDSC* TAVUDF_CALL Power(PARAMDSC* base, PARAMDSC* exponent, PARAMDSC* result
         result->dsc_flags = DSC_null;
         return result;
     }
-    const auto r = static_cast<double>(tav::RealPower(b, e));  // rounded once
+    const auto r = static_cast<double>(tav::PowerOfDoubles(b, e));  // RealPower, rounded once
     tav::WriteFloatDesc(result, r);
     result->dsc_scale = 0;
     return result;
@@ -364,16 +646,17 @@ char* TAVUDF_CALL Limpa(const char* input, char* output) noexcept {
 
 ISC_TIMESTAMP* TAVUDF_CALL FDOM(ISC_TIMESTAMP* timestamp) noexcept {
     if (timestamp == nullptr) return timestamp;
-    const tav::DateTimeValue v = tav::IscTimestampToDateTime(timestamp);
-    std::uint16_t year, month, day, hour, minute, second, millisecond;
-    tav::DateToParts(v, year, month, day);
-    tav::TimeToParts(v, hour, minute, second, millisecond);
     // Outside years 1 to 9999 there is no first of the month to encode: the
     // record stays as the server passed it.
-    tav::DateTimeValue first, time;
-    if (!tav::TryDateFromParts(year, month, 1, first)) return timestamp;
-    if (!tav::TryTimeFromParts(hour, minute, second, millisecond, time)) return timestamp;
-    tav::DateTimeToIscTimestamp(timestamp, tav::WithTimeOfDay(first, time));
+    const ISC_DATE date = timestamp->timestamp_date;
+    if (date < tav::kIscDateOfYear1 || date > tav::kIscDateOfYear9999End) return timestamp;
+    // The same result as decoding the timestamp into a date-time value, its
+    // parts, and encoding the first of the month with that time of day, but
+    // on the record's integers: the day moves back to day 1 of its month, the
+    // time keeps its milliseconds (an invalid time of day reads as midnight).
+    timestamp->timestamp_date = date - (tav::DayOfMonth(date) - 1);
+    const ISC_TIME time = timestamp->timestamp_time;
+    timestamp->timestamp_time = time < 864000000u ? time - time % 10u : 0u;
     return timestamp;
 }
 

@@ -104,12 +104,39 @@ DateTimeValue IscTimestampToDateTime(const ISC_TIMESTAMP* timestamp) noexcept;
 // Value -> both fields of *timestamp.
 void DateTimeToIscTimestamp(ISC_TIMESTAMP* timestamp, DateTimeValue value) noexcept;
 
+// Server day numbers of 1 January of year 1 and 31 December 9999.
+constexpr ISC_DATE kIscDateOfYear1 = -678575;
+constexpr ISC_DATE kIscDateOfYear9999End = 2973483;
+
+// Day of the month (1 to 31) of a server day number between those two.
+int DayOfMonth(ISC_DATE date) noexcept;
+
 // ---------------------------------------------------------------------------
 // Strings.
 
 // Copies the bytes of in that are ASCII letters or digits to out, then a NUL;
-// out may equal in.  Returns the address of the NUL written.
+// out may equal in (but may not start after it).  Returns the address of the
+// NUL written.  No byte past in's NUL is read, none past out + strlen(in) is
+// written; between the NUL written and that position the bytes are
+// unspecified.  Uses the widest of the variants below that the processor
+// has, checked on every call; all of them give the same result.
 char* KeepAlnum(const char* in, char* out) noexcept;
+
+// The plain byte loop, on every target.
+char* KeepAlnumBytes(const char* in, char* out) noexcept;
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define TAVUDF_KEEPALNUM_X86 1
+// strlen, then 16- or 32-byte blocks inside that length, then the byte loop
+// for the tail.  Each may only run where the processor has its instructions.
+char* KeepAlnumSse2(const char* in, char* out) noexcept;   // SSE2 (every x86-64)
+char* KeepAlnumSsse3(const char* in, char* out) noexcept;  // SSSE3
+char* KeepAlnumAvx2(const char* in, char* out) noexcept;   // AVX2 and POPCNT
+bool CpuHasSsse3() noexcept;
+bool CpuHasAvx2() noexcept;  // AVX2 and POPCNT
+#else
+#define TAVUDF_KEEPALNUM_X86 0
+#endif
 
 }  // namespace tav
 

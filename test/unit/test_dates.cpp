@@ -3,7 +3,10 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "myfuncs.h"
 
@@ -201,6 +204,56 @@ TEST(FDOM, OutsideYears1To9999IsLeftAlone) {
             EXPECT_EQ(ts.timestamp_time, t);
         }
     EXPECT_EQ(FDOM(nullptr), nullptr);
+}
+
+// FDOM as the composition of the date-time operations: the timestamp decoded
+// into a value and its parts, the first of the month encoded with the same
+// time of day; a date outside years 1 to 9999 left as it was.
+ISC_TIMESTAMP ComposedFdom(ISC_TIMESTAMP ts) {
+    const DateTimeValue v = IscTimestampToDateTime(&ts);
+    std::uint16_t year, month, day, hour, minute, second, millisecond;
+    DateToParts(v, year, month, day);
+    TimeToParts(v, hour, minute, second, millisecond);
+    DateTimeValue first, time;
+    if (!TryDateFromParts(year, month, 1, first) ||
+        !TryTimeFromParts(hour, minute, second, millisecond, time))
+        return ts;
+    DateTimeToIscTimestamp(&ts, WithTimeOfDay(first, time));
+    return ts;
+}
+
+TEST(FDOM, SameAsTheComposedDateTimeOperations) {
+    // Random records over the whole 64-bit space, and around the ends of
+    // the valid range and of the valid time of day.
+    std::mt19937_64 rng(31);
+    std::vector<ISC_TIMESTAMP> stamps;
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t bits = rng();
+        stamps.push_back({static_cast<ISC_DATE>(bits >> 32), static_cast<ISC_TIME>(bits)});
+        stamps.push_back({static_cast<ISC_DATE>(kFirstDay + static_cast<ISC_DATE>(bits % 3652060)),
+                          static_cast<ISC_TIME>((bits >> 32) % 864000100)});
+    }
+    for (std::int64_t edge : {kFirstDay, kLastDay, 0, -15018, INT32_MIN, INT32_MAX})
+        for (std::int64_t d = edge - 40; d <= edge + 40; ++d)
+            if (d >= INT32_MIN && d <= INT32_MAX)
+                for (ISC_TIME t : {0u, 9u, 10u, 863999999u, 864000000u, 864000009u, 0xFFFFFFFFu})
+                    stamps.push_back({static_cast<ISC_DATE>(d), t});
+    for (const ISC_TIMESTAMP& in : stamps) {
+        const ISC_TIMESTAMP want = ComposedFdom(in);
+        ISC_TIMESTAMP got = in;
+        ASSERT_EQ(FDOM(&got), &got);
+        ASSERT_TRUE(got.timestamp_date == want.timestamp_date &&
+                    got.timestamp_time == want.timestamp_time)
+            << "FDOM(" << in.timestamp_date << ", " << in.timestamp_time << ") = ("
+            << got.timestamp_date << ", " << got.timestamp_time << "), composed ("
+            << want.timestamp_date << ", " << want.timestamp_time << ")";
+    }
+}
+
+TEST(DayOfMonth, EveryDayAgainstTheCivilCalendar) {
+    for (ISC_DATE day = kFirstDay; day <= kLastDay; ++day)
+        ASSERT_EQ(DayOfMonth(day), static_cast<int>(static_cast<unsigned>(Civil(day).day())))
+            << day;
 }
 
 }  // namespace

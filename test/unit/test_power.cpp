@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "desc_fixture.h"
 #include "myfuncs.h"
@@ -239,6 +240,34 @@ TEST(Power, SameBitsOnEveryX86Target) {
 #else
     GTEST_SKIP() << "no x87 unit";
 #endif
+}
+
+TEST(Power, DoubleOperandsAgreeWithRealPowerBitForBit) {
+    // The entry point decides RealPower's branches on the doubles it read;
+    // every operand pair must give RealPower's result rounded once to double.
+    const double special[] = {0.0, -0.0, 1.0, -1.0, 2.0, -2.0, 0.5, -0.5, 3.0, 10.0,
+                              1e-300, -1e-300, 1e300, 2147483647.0, -2147483647.0,
+                              2147483648.0, -2147483648.0, 2147483646.5, 4294967296.0,
+                              1e19, -1e19, 0.1, 123.45, -8.0, DBL_MIN, DBL_TRUE_MIN,
+                              DBL_MAX, -DBL_MAX, kInf, -kInf, kNaN};
+    std::mt19937_64 rng(21);
+    std::vector<double> values(std::begin(special), std::end(special));
+    std::uniform_int_distribution<int> small(-40, 40);
+    std::uniform_real_distribution<double> real(-50, 50);
+    for (int i = 0; i < 300; ++i) {
+        values.push_back(small(rng));                    // integral exponents
+        values.push_back(real(rng));                     // fractional ones
+        std::uint64_t bits = rng();                      // any double at all
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        values.push_back(any);
+    }
+    for (double b : values)
+        for (double e : values) {
+            const double want = static_cast<double>(RealPower(b, e));
+            ASSERT_TRUE(SameDouble(CallPower(Double(b), Double(e)), want))
+                << std::hexfloat << b << " ^ " << e;
+        }
 }
 
 }  // namespace

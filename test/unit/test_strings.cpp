@@ -1,10 +1,17 @@
 // Limpa and StrBlob.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "myfuncs.h"
 
@@ -73,6 +80,190 @@ TEST(Limpa, RandomBytesAgainstByteLoop) {
         ASSERT_EQ(std::string(inPlace.data()), want);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Every variant of the filter against the byte loop above.
+
+struct Variant {
+    const char* name;
+    char* (*fn)(const char*, char*) noexcept;
+    bool available;
+};
+
+std::vector<Variant> Variants() {
+    std::vector<Variant> v = {{"KeepAlnum", &tav::KeepAlnum, true},
+                              {"KeepAlnumBytes", &tav::KeepAlnumBytes, true}};
+#if TAVUDF_KEEPALNUM_X86
+    v.push_back({"KeepAlnumSse2", &tav::KeepAlnumSse2, true});
+    v.push_back({"KeepAlnumSsse3", &tav::KeepAlnumSsse3, tav::CpuHasSsse3()});
+    v.push_back({"KeepAlnumAvx2", &tav::KeepAlnumAvx2, tav::CpuHasAvx2()});
+#endif
+    return v;
+}
+
+// Random bytes 1..255 where a byte is alphanumeric with probability
+// keepPercent / 100, so that blocks range from all-dropped to all-kept.
+std::string RandomText(std::mt19937& rng, std::size_t n, int keepPercent) {
+    static const std::string alnum =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string other;
+    for (int b = 1; b < 256; ++b)
+        if (alnum.find(static_cast<char>(b)) == std::string::npos) other += static_cast<char>(b);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<std::size_t> pickAlnum(0, alnum.size() - 1),
+        pickOther(0, other.size() - 1);
+    std::string s(n, ' ');
+    for (char& c : s)
+        c = percent(rng) < keepPercent ? alnum[pickAlnum(rng)] : other[pickOther(rng)];
+    return s;
+}
+
+// Runs fn on text placed at inOffset in one buffer, writing at outOffset in
+// another (or in place), and checks the result against the byte loop: the
+// string, the returned address of its NUL, and that nothing before the
+// output or past out + strlen(in) was written.
+void CheckVariant(const Variant& v, const std::string& text, std::size_t inOffset,
+                  std::size_t outOffset, bool inPlace) {
+    constexpr char kGuard = '\x5A';  // 'Z': a byte the filter would keep
+    const std::string want = ReferenceFilter(text);
+    const std::size_t n = text.size();
+    std::vector<char> inBuf(inOffset + n + 1 + 64, kGuard);
+    std::memcpy(inBuf.data() + inOffset, text.c_str(), n + 1);
+    char* in = inBuf.data() + inOffset;
+    std::vector<char> outBuf(outOffset + n + 1 + 64, kGuard);
+    char* out = inPlace ? in : outBuf.data() + outOffset;
+    char* const end = v.fn(in, out);
+    const auto where = [&] {
+        return std::string(v.name) + " n=" + std::to_string(n) + " in+" + std::to_string(inOffset) +
+               (inPlace ? " in place" : " out+" + std::to_string(outOffset));
+    };
+    ASSERT_EQ(std::string(out), want) << where();
+    ASSERT_EQ(end, out + want.size()) << where();
+    const std::vector<char>& buf = inPlace ? inBuf : outBuf;
+    const std::size_t start = inPlace ? inOffset : outOffset;
+    for (std::size_t i = 0; i < start; ++i) ASSERT_EQ(buf[i], kGuard) << where() << " byte " << i;
+    for (std::size_t i = start + n + 1; i < buf.size(); ++i)
+        ASSERT_EQ(buf[i], kGuard) << where() << " byte " << i;
+}
+
+TEST(KeepAlnumVariants, LengthsAndAlignmentsAgainstByteLoop) {
+    // Every length through several 32-byte blocks, every alignment of the
+    // input within a cache line, each with a separate output (at its own
+    // alignment) and in place, at three densities of kept bytes.
+    std::mt19937 rng(11);
+    for (const Variant& v : Variants()) {
+        if (!v.available) continue;
+        for (std::size_t n = 0; n <= 300; ++n)
+            for (std::size_t offset = 0; offset < 64; ++offset) {
+                const int keep = static_cast<int>((n + offset) % 3) * 45 + 5;  // 5, 50, 95 %
+                const std::string text = RandomText(rng, n, keep);
+                CheckVariant(v, text, offset, (offset * 7) % 64, false);
+                CheckVariant(v, text, offset, 0, true);
+                if (HasFatalFailure()) return;
+            }
+    }
+}
+
+TEST(KeepAlnumVariants, LongTextsAgainstByteLoop) {
+    std::mt19937 rng(12);
+    for (const Variant& v : Variants()) {
+        if (!v.available) continue;
+        for (std::size_t n : {32767u, 32768u, 32769u, 65535u})
+            for (int keep : {0, 10, 50, 90, 100})
+                for (std::size_t offset : {0u, 1u, 15u, 31u, 33u}) {
+                    const std::string text = RandomText(rng, n, keep);
+                    CheckVariant(v, text, offset, 63 - offset, false);
+                    CheckVariant(v, text, offset, 0, true);
+                    if (HasFatalFailure()) return;
+                }
+    }
+}
+
+TEST(KeepAlnumVariants, EveryMaskOfASixteenByteBlock) {
+    // A block's kept-byte mask picks the packing: all 65,536 masks of a
+    // 16-byte block, at each of the three 16-byte positions of a 48-byte
+    // text (the first and second half of a 32-byte block, and a 16-byte
+    // block of its own), with the other bytes mixed.
+    std::mt19937 rng(13);
+    const char* const kept = "a0Zz9A";
+    const char* const dropped = "-\x80/:@[`{\xFF ";
+    for (const Variant& v : Variants()) {
+        if (!v.available) continue;
+        for (unsigned position = 0; position < 3; ++position) {
+            std::string text = RandomText(rng, 48, 50);
+            for (unsigned mask = 0; mask < 65536; ++mask) {
+                for (unsigned i = 0; i < 16; ++i)
+                    text[position * 16 + i] =
+                        (mask >> i) & 1u ? kept[(mask + i) % 6] : dropped[(mask + i) % 10];
+                std::string buf = text;
+                char* const end = v.fn(buf.data(), buf.data());
+                ASSERT_EQ(std::string(buf.c_str()), ReferenceFilter(text))
+                    << v.name << " mask " << mask;
+                ASSERT_EQ(end, buf.c_str() + std::strlen(buf.c_str())) << v.name;
+            }
+        }
+    }
+}
+
+TEST(KeepAlnumVariants, EveryByteValueInEveryBlockPosition) {
+    // Each byte value at each position of a 64-byte text of kept bytes: the
+    // classification is per lane, so a lane that misreads one value shows.
+    for (const Variant& v : Variants()) {
+        if (!v.available) continue;
+        for (int b = 1; b < 256; ++b)
+            for (std::size_t position = 0; position < 64; ++position) {
+                std::string text(64, 'k');
+                text[position] = static_cast<char>(b);
+                std::string out(65, '#');
+                v.fn(text.c_str(), out.data());
+                ASSERT_EQ(std::string(out.c_str()), ReferenceFilter(text))
+                    << v.name << " byte " << b << " at " << position;
+            }
+    }
+}
+
+#if defined(__unix__)
+TEST(KeepAlnumVariants, NoReadPastTheNul) {
+    // The text ends with its NUL on the last byte of a readable page, the
+    // next page unmapped: a read past the NUL faults.
+    const long page = sysconf(_SC_PAGESIZE);
+    ASSERT_GT(page, 0);
+    const auto size = static_cast<std::size_t>(page);
+    void* const map =
+        mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    char* const base = static_cast<char*>(map);
+    ASSERT_EQ(mprotect(base + size, size, PROT_NONE), 0);
+    std::mt19937 rng(14);
+    std::vector<char> out(size + 1);
+    for (const Variant& v : Variants()) {
+        if (!v.available) continue;
+        for (std::size_t n = 0; n < 200 && !HasFatalFailure(); ++n) {
+            const std::string text = RandomText(rng, n, 60);
+            char* const in = base + size - (n + 1);
+            std::memcpy(in, text.c_str(), n + 1);
+            v.fn(in, out.data());
+            EXPECT_EQ(std::string(out.data()), ReferenceFilter(text)) << v.name << " n=" << n;
+            v.fn(in, in);
+            EXPECT_EQ(std::string(in), ReferenceFilter(text)) << v.name << " in place n=" << n;
+        }
+    }
+    munmap(map, 2 * size);
+}
+#endif
+
+#if TAVUDF_KEEPALNUM_X86
+TEST(KeepAlnumVariants, FeatureChecksAgreeWithTheCompiler) {
+    // The module reads the C runtime's record of the processor; the
+    // compiler's own check is an independent reading of the same facts.
+    __builtin_cpu_init();
+    EXPECT_EQ(tav::CpuHasSsse3(), __builtin_cpu_supports("ssse3") != 0);
+    EXPECT_EQ(tav::CpuHasAvx2(),
+              __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
+    for (const Variant& v : Variants())
+        if (!v.available) std::printf("%s: not supported by this processor, not run\n", v.name);
+}
+#endif
 
 // A blob-callback record that records every put_segment call.
 struct FakeBlob {

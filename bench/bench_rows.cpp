@@ -1,0 +1,191 @@
+// bench_rows - what a row costs in a query: runs each query of a list on an
+// embedded engine (libfbclient with a plain database path) several times and
+// reports the best run of each.
+//
+//   bench_rows DATABASE RUNS QUERIES
+//
+// QUERIES holds one query a line as "name<TAB>SELECT ...", each returning one
+// row of one column.  The runs go round-robin over the list, so that a slow
+// spell of a shared machine spreads over all queries instead of landing on
+// one.  Each run is prepare-free (the statement is prepared once), executed
+// in its own read-only transaction and fetched to the end; its wall-clock
+// time is taken around execute, fetch and commit.  Output, one line a query:
+//   name<TAB>best seconds<TAB>every run's seconds, comma-separated<TAB>result
+#include <ibase.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const ISC_STATUS* status, const std::string& what) {
+    std::fprintf(stderr, "bench_rows: %s failed:\n", what.c_str());
+    char message[1024];
+    const ISC_STATUS* p = status;
+    while (fb_interpret(message, sizeof message, &p)) std::fprintf(stderr, "  %s\n", message);
+    std::exit(1);
+}
+
+void Check(const ISC_STATUS* status, const std::string& what) {
+    if (status[0] == 1 && status[1] != 0) Fail(status, what);
+}
+
+struct Query {
+    std::string name, sql;
+    isc_stmt_handle stmt = 0;
+    XSQLDA* out = nullptr;
+    std::vector<char> buffer = std::vector<char>(65536 + 8);
+    short null = 0;
+    std::vector<double> runs;
+    std::string result;
+};
+
+std::string Quoted(const char* text, std::size_t n) {
+    std::string s(1, '\'');
+    s.append(text, n);
+    s.push_back('\'');
+    return s;
+}
+
+std::string FormatResult(const XSQLVAR& v, short null) {
+    if (null) return "NULL";
+    char text[128];
+    switch (v.sqltype & ~1) {
+        case SQL_INT64: {
+            ISC_INT64 x;
+            std::memcpy(&x, v.sqldata, sizeof x);
+            std::snprintf(text, sizeof text, "%lld (scale %d)", static_cast<long long>(x), v.sqlscale);
+            return text;
+        }
+        case SQL_LONG: {
+            ISC_LONG x;
+            std::memcpy(&x, v.sqldata, sizeof x);
+            return std::to_string(x);
+        }
+        case SQL_DOUBLE: {
+            double x;
+            std::memcpy(&x, v.sqldata, sizeof x);
+            std::snprintf(text, sizeof text, "%.17g", x);
+            return text;
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, v.sqldata, sizeof ts);
+            struct tm t;
+            isc_decode_timestamp(&ts, &t);
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%04u", t.tm_year + 1900,
+                          t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ts.timestamp_time % 10000);
+            return text;
+        }
+        case SQL_VARYING: {
+            unsigned short n;
+            std::memcpy(&n, v.sqldata, sizeof n);
+            return Quoted(v.sqldata + 2, n);
+        }
+        case SQL_TEXT:
+            return Quoted(v.sqldata, static_cast<std::size_t>(v.sqllen));
+        default:
+            return "(type " + std::to_string(v.sqltype) + ")";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: bench_rows DATABASE RUNS QUERIES\n");
+        return 2;
+    }
+    const char* database = argv[1];
+    const int runs = std::atoi(argv[2]);
+    std::vector<Query> queries;
+    {
+        std::ifstream in(argv[3]);
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto tab = line.find('\t');
+            if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+            Query q;
+            q.name = line.substr(0, tab);
+            q.sql = line.substr(tab + 1);
+            queries.push_back(std::move(q));
+        }
+    }
+    if (runs < 1 || queries.empty()) {
+        std::fprintf(stderr, "bench_rows: nothing to run\n");
+        return 2;
+    }
+
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    const char user[] = "SYSDBA";
+    std::string dpb;
+    dpb += static_cast<char>(isc_dpb_version1);
+    dpb += static_cast<char>(isc_dpb_user_name);
+    dpb += static_cast<char>(sizeof user - 1);
+    dpb += user;
+    isc_attach_database(status, 0, database, &db, static_cast<short>(dpb.size()), dpb.data());
+    Check(status, std::string("attach to ") + database);
+
+    static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version};
+    isc_tr_handle tr = 0;
+    isc_start_transaction(status, &tr, 1, &db, sizeof tpb, tpb);
+    Check(status, "start transaction");
+    for (Query& q : queries) {
+        isc_dsql_allocate_statement(status, &db, &q.stmt);
+        Check(status, "allocate " + q.name);
+        q.out = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(1)));
+        q.out->version = SQLDA_VERSION1;
+        q.out->sqln = 1;
+        isc_dsql_prepare(status, &tr, &q.stmt, 0, q.sql.c_str(), SQL_DIALECT_V6, q.out);
+        Check(status, "prepare " + q.name + ": " + q.sql);
+        if (q.out->sqld != 1) {
+            std::fprintf(stderr, "bench_rows: %s must return one column\n", q.name.c_str());
+            return 1;
+        }
+        q.out->sqlvar[0].sqldata = q.buffer.data();
+        q.out->sqlvar[0].sqlind = &q.null;
+    }
+    isc_commit_transaction(status, &tr);
+    Check(status, "commit");
+
+    using Clock = std::chrono::steady_clock;
+    for (int run = 0; run < runs; ++run) {
+        for (Query& q : queries) {
+            const auto start = Clock::now();
+            isc_start_transaction(status, &tr, 1, &db, sizeof tpb, tpb);
+            Check(status, "start transaction");
+            isc_dsql_execute(status, &tr, &q.stmt, SQL_DIALECT_V6, nullptr);
+            Check(status, "execute " + q.name);
+            long rows = 0;
+            ISC_STATUS rc;
+            while ((rc = isc_dsql_fetch(status, &q.stmt, SQL_DIALECT_V6, q.out)) == 0) {
+                if (rows++ == 0) q.result = FormatResult(q.out->sqlvar[0], q.null);
+            }
+            if (rc != 100) Fail(status, "fetch " + q.name);
+            isc_dsql_free_statement(status, &q.stmt, DSQL_close);
+            Check(status, "close " + q.name);
+            isc_commit_transaction(status, &tr);
+            Check(status, "commit");
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            q.runs.push_back(seconds);
+            std::fprintf(stderr, "  run %d/%d  %-22s %8.3f s\n", run + 1, runs, q.name.c_str(), seconds);
+        }
+    }
+
+    for (Query& q : queries) {
+        std::printf("%s\t%.6f\t", q.name.c_str(), *std::min_element(q.runs.begin(), q.runs.end()));
+        for (std::size_t i = 0; i < q.runs.size(); ++i) std::printf("%s%.4f", i ? "," : "", q.runs[i]);
+        std::printf("\t%s\n", q.result.c_str());
+        isc_dsql_free_statement(status, &q.stmt, DSQL_drop);
+        std::free(q.out);
+    }
+    isc_detach_database(status, &db);
+    return 0;
+}

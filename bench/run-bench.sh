@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# run-bench.sh BUILD_DIR [OUTPUT.md]
+#
+# Runs both benchmarks of a Release build and prints one table, also written
+# to OUTPUT.md (default bench/results.md):
+#   per call  bench_calls (Google Benchmark): each entry point beside what a
+#             C++ programmer would write instead, best of 5 repetitions;
+#   per row   bench_rows on a private embedded engine that loads tavUDF.so,
+#             benchfloor.so (the host's floor) and the server's fbudf.so: a
+#             query per function over a table of BENCH_ROWS rows (default
+#             300,000), best of BENCH_RUNS runs (default 5).
+# Per-row figures are whole-query time divided by the row count; nothing is
+# subtracted (the scan alone has its own line).
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$(dirname "$0")/.." && pwd)
+output=${2:-$src/bench/results.md}
+rows=${BENCH_ROWS:-300000}
+runs=${BENCH_RUNS:-5}
+# shellcheck source=../tools/fbenv.sh
+. "$src/tools/fbenv.sh"
+
+step() { printf '+ %s\n' "$*" >&2; "$@"; }
+
+for f in src/tavUDF.so bench/benchfloor.so bench/bench_calls bench/bench_rows; do
+    [ -e "$build/$f" ] || { echo "run-bench: $build/$f missing (configure with TAVUDF_BENCH=ON)" >&2; exit 1; }
+done
+fbudf=$(fb_install_dir)/UDF/fbudf.so
+[ -e "$fbudf" ] || { echo "run-bench: $fbudf missing" >&2; exit 1; }
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-bench.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+mkdir "$tmp/udf"
+cp "$build/src/tavUDF.so" "$build/bench/benchfloor.so" "$fbudf" "$tmp/udf/"
+fb_make_root "$tmp/root" "$tmp/udf"
+
+# --- per call --------------------------------------------------------------
+step "$build/bench/bench_calls" --benchmark_format=csv --benchmark_out_format=csv \
+    --benchmark_out="$tmp/calls.csv" --benchmark_min_time=0.1 >/dev/null
+
+# --- per row ---------------------------------------------------------------
+sed "s/@ROWS@/$rows/g" "$src/bench/rows.sql" > "$tmp/rows.sql"
+cat > "$tmp/setup.sql" <<SQL
+SET BAIL ON;
+CREATE DATABASE '$tmp/bench.fdb' USER 'SYSDBA' PAGE_SIZE 16384 DEFAULT CHARACTER SET NONE;
+INPUT '$src/sql/tavUDF.sql';
+INPUT '$tmp/rows.sql';
+SQL
+printf '+ isql-fb: database of %s rows\n' "$rows" >&2
+fb_isql "$tmp/root" -q -user SYSDBA -i "$tmp/setup.sql" > "$tmp/setup.out" 2>&1 ||
+    { cat "$tmp/setup.out" >&2; exit 1; }
+
+cat > "$tmp/queries.tsv" <<'Q'
+scan	SELECT MAX(D) FROM T
+tav_power	SELECT MAX(TAV_POWER(D, 2)) FROM T
+floor_power	SELECT MAX(FLOOR_POWER(D, 2)) FROM T
+fbudf_power	SELECT MAX(DPOWER(D, 2)) FROM T
+builtin_power	SELECT MAX(POWER(D, 2)) FROM T
+tav_fdom	SELECT MAX(FDOM(TS)) FROM T
+floor_fdom	SELECT MAX(FLOOR_FDOM(TS)) FROM T
+builtin_fdom	SELECT MAX(DATEADD(1 - EXTRACT(DAY FROM TS) DAY TO TS)) FROM T
+tav_limpa	SELECT MAX(LIMPA(S)) FROM T
+floor_limpa	SELECT MAX(FLOOR_LIMPA(S)) FROM T
+psql_limpa	SELECT MAX(PSQL_LIMPA(S)) FROM T
+tav_strblob	SELECT COUNT(STRBLOB(S)) FROM T
+floor_strblob	SELECT COUNT(FLOOR_STRBLOB(S)) FROM T
+fbudf_string2blob	SELECT COUNT(STRING2BLOB(S)) FROM T
+tav_strblob_300	SELECT COUNT(STRBLOB_300(S)) FROM T
+Q
+FIREBIRD=$tmp/root step "$build/bench/bench_rows" "$tmp/bench.fdb" "$runs" "$tmp/queries.tsv" > "$tmp/rows.tsv"
+
+# --- the table ---------------------------------------------------------------
+cpu=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -1)
+cores=$(nproc)
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+compiler=$("${compiler:-c++}" --version | head -1)
+firebird=$(dpkg-query -W -f='${Version}' firebird3.0-server-core 2>/dev/null || echo unknown)
+features=$(grep -m1 -E '^flags' /proc/cpuinfo | grep -o -w -E 'sse2|ssse3|avx2|popcnt' | sort -u | paste -sd' ' || true)
+
+# Pairs: kind|tavUDF case|label|alternative case|alternative's label
+cat > "$tmp/pairs" <<'P'
+call|call/Power/integral|`Power`, DOUBLE 1.0001 ^ 3 (integral exponent)|call/std::pow/integral|`std::pow` on the same doubles
+call|call/Power/fractional|`Power`, DOUBLE 1.0001 ^ 0.5 (fractional exponent)|call/std::pow/fractional|`std::pow` on the same doubles
+call|call/Power/numeric|`Power`, NUMERIC(18,4) 1234.5678 ^ 2|call/std::pow/numeric|`std::pow(1234.5678, 2.0)`
+call|call/FDOM|`FDOM`|call/chrono|`<chrono>` first of the month
+bytes|call/Limpa/16|`Limpa`, 16 bytes|call/byte loop/16|plain byte loop
+bytes|call/Limpa/16|`Limpa`, 16 bytes|call/memcpy/16|`memcpy` of the same bytes
+bytes|call/Limpa/256|`Limpa`, 256 bytes|call/byte loop/256|plain byte loop
+bytes|call/Limpa/256|`Limpa`, 256 bytes|call/memcpy/256|`memcpy` of the same bytes
+bytes|call/Limpa/32768|`Limpa`, 32 KiB|call/byte loop/32768|plain byte loop
+bytes|call/Limpa/32768|`Limpa`, 32 KiB|call/memcpy/32768|`memcpy` of the same bytes
+bytes|call/KeepAlnumAvx2/32768|its AVX2 filter alone, 32 KiB|call/memcpy/32768|`memcpy` of the same bytes
+bytes|call/KeepAlnumSsse3/32768|its SSSE3 filter alone, 32 KiB|call/memcpy/32768|`memcpy` of the same bytes
+bytes|call/KeepAlnumSse2/32768|its SSE2 filter alone, 32 KiB|call/memcpy/32768|`memcpy` of the same bytes
+bytes|call/KeepAlnumBytes/32768|its byte loop alone, 32 KiB|call/memcpy/32768|`memcpy` of the same bytes
+call|call/StrBlob/16|`StrBlob`, 16 bytes, callback doing nothing|call/strlen/16|`strlen`
+call|call/StrBlob/256|`StrBlob`, 256 bytes, callback doing nothing|call/strlen/256|`strlen`
+row|tav_power|`MAX(TAV_POWER(D, 2))`|floor_power|floor: descriptor UDF writing a constant
+row|tav_power|`MAX(TAV_POWER(D, 2))`|fbudf_power|fbudf `power` (`DPOWER`)
+row|tav_power|`MAX(TAV_POWER(D, 2))`|builtin_power|built-in `POWER(D, 2)`
+row|tav_fdom|`MAX(FDOM(TS))`|floor_fdom|floor: timestamp UDF returning its argument
+row|tav_fdom|`MAX(FDOM(TS))`|builtin_fdom|built-in `DATEADD(1 - EXTRACT(DAY FROM TS) DAY TO TS)`
+row|tav_limpa|`MAX(LIMPA(S))`|floor_limpa|floor: CSTRING UDF writing ''
+row|tav_limpa|`MAX(LIMPA(S))`|psql_limpa|PSQL function `PSQL_LIMPA(S)`
+row|tav_strblob|`COUNT(STRBLOB(S))`|floor_strblob|floor: blob UDF writing nothing
+row|tav_strblob|`COUNT(STRBLOB(S))`|fbudf_string2blob|fbudf `string2blob`
+row|tav_strblob_300|`COUNT(STRBLOB_300(S))`: `StrBlob` declared CSTRING(300)|fbudf_string2blob|fbudf `string2blob` (VARCHAR(300) by descriptor)
+row|scan|`MAX(D)`: the scan and aggregate alone|-|-
+P
+
+{
+    echo "# tavUDF benchmarks"
+    echo
+    echo "Written by \`./run bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'): $cpu, $cores cores" \
+         "($features); $compiler; Firebird $firebird, embedded engine."
+    echo "Per call: Google Benchmark, best of 5 repetitions. Per row: whole-query time divided by" \
+         "$rows rows, best of $runs runs taken round-robin; nothing subtracted. Absolute times on a" \
+         "shared machine are noise: read the ratios, taken in this one run."
+    echo
+    awk -F'|' -v rows="$rows" '
+        FILENAME == ARGV[1] {   # Google Benchmark CSV: name,iterations,real_time,cpu_time,time_unit,...
+            if ($0 ~ /_min"?,/) {
+                split($0, f, ",")
+                name = f[1]; gsub(/"/, "", name); sub(/\/repeats:[0-9]+_min$/, "", name)
+                scale = f[5] ~ /us/ ? 1e3 : f[5] ~ /ms/ ? 1e6 : 1
+                ns[name] = f[3] * scale
+                b = name; sub(/.*\//, "", b); bytes[name] = b + 0
+            }
+            next
+        }
+        FILENAME == ARGV[2] { split($0, f, "\t"); ns[f[1]] = f[2] * 1e9 / rows; next }
+        function t(x) {
+            if (x >= 1e6) return sprintf("%.2f ms", x / 1e6)
+            if (x >= 1e3) return sprintf("%.2f µs", x / 1e3)
+            return sprintf("%.1f ns", x)
+        }
+        function bw(name, x, n) { return sprintf("%s (%.2f GB/s)", t(x), n / x) }
+        BEGIN { print "| Case | tavUDF | Alternative | Alternative'"'"'s time | tavUDF ÷ alternative |"
+                print "|---|---|---|---|---|" }
+        {
+            kind = $1; a = $2; b = $4
+            if (!(a in ns)) next                       # a variant this processor lacks
+            if (kind != last) {
+                if (kind == "call") print "| **Per call** | | | | |"
+                if (kind == "row") printf "| **Per row**, %d rows | | | | |\n", rows
+                last = kind == "bytes" ? "call" : kind
+            }
+            if (b == "-") { printf "| %s | %s | | | |\n", $3, t(ns[a]); next }
+            if (!(b in ns)) { printf "| %s | %s | %s | not measured | |\n", $3, t(ns[a]), $5; next }
+            if (kind == "bytes") {
+                n = bytes[a]
+                printf "| %s | %s | %s | %s | %.2f (bandwidth %.0f%% of it) |\n", $3, bw(a, ns[a], n), $5,
+                       bw(b, ns[b], n), ns[a] / ns[b], 100 * ns[b] / ns[a]
+            } else {
+                printf "| %s | %s | %s | %s | %.3f |\n", $3, t(ns[a]), $5, t(ns[b]), ns[a] / ns[b]
+            }
+        }' "$tmp/calls.csv" "$tmp/rows.tsv" "$tmp/pairs"
+    echo
+    echo "Results of the per-row queries (each run must give the same):"
+    echo
+    echo '```'
+    cut -f1,4 "$tmp/rows.tsv" | sed 's/\t/  /'
+    echo '```'
+} > "$tmp/results.md"
+
+cp "$tmp/results.md" "$output"
+cat "$output"
+echo >&2
+echo "written: $output" >&2
