@@ -10,7 +10,13 @@
 #include <immintrin.h>
 #if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
 #if __GLIBC_PREREQ(2, 33)
+#if defined(__clang__)
+#define _Bool bool  // the header spells C's boolean type, which clang++ rejects
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #define TAVUDF_CPU_GLIBC 1
 #endif
 #endif
