@@ -59,6 +59,9 @@ DECLARE EXTERNAL FUNCTION LIMPA
  * 32,767.  For a text blob, cast the result:
  *   CAST(STRBLOB(s) AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8)
  * (use the character set s is in).  NULL gives an empty blob.
+ * The server prepares a CSTRING argument at its declared length, about 1 us
+ * per call for 32767 bytes: a database whose texts are short can declare its
+ * own copy with a smaller CSTRING(n), which then refuses longer texts.
  */
 DECLARE EXTERNAL FUNCTION STRBLOB
   CSTRING(32767) CHARACTER SET NONE,
