@@ -29,14 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input[n] = '\0';
     const std::string want = reference::KeepAlnum(input.get());
 
-    // A separate output buffer; nothing past the result's NUL is written.
+    // A separate output buffer of the input's length plus one, the room the
+    // server gives: Limpa may use all of it (the vector filters store whole
+    // 8-byte groups, so bytes after the result's NUL may change), and
+    // AddressSanitizer reports a store beyond it.
     std::unique_ptr<char[]> output(new char[n + 1]);
     std::memset(output.get(), 0xEE, n + 1);
     if (Limpa(input.get(), output.get()) != output.get()) Fail("returned another address");
     if (std::memcmp(input.get(), data, n) != 0 || input[n] != '\0') Fail("input was written");
     if (want != output.get()) Fail("wrong result");
-    for (std::size_t i = want.size() + 1; i <= n; ++i)
-        if (output[i] != '\xEE') Fail("wrote past the result");
 
     // In place.
     std::unique_ptr<char[]> both(new char[n + 1]);
