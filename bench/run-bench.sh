@@ -8,7 +8,9 @@
 #   per row   bench_rows on a private embedded engine that loads tavUDF.so,
 #             benchfloor.so (the host's floor) and the server's fbudf.so: a
 #             query per function over a table of BENCH_ROWS rows (default
-#             300,000), best of BENCH_RUNS runs (default 5).
+#             300,000), best of BENCH_RUNS runs (default 5); when the UDR
+#             module is built, also its routines (libtavUDR.so) and the UDR
+#             floor (libbenchfloorudr.so), declared beside the legacy ones.
 # Per-row figures are whole-query time divided by the row count; nothing is
 # subtracted (the scan alone has its own line).
 set -euo pipefail
@@ -33,6 +35,15 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/udf"
 cp "$build/src/tavUDF.so" "$build/bench/benchfloor.so" "$fbudf" "$tmp/udf/"
 fb_make_root "$tmp/root" "$tmp/udf"
+udr_sql=
+if [ -e "$build/src/udr/libtavUDR.so" ] && [ -e "$build/bench/libbenchfloorudr.so" ]; then
+    mkdir "$tmp/udr"
+    cp "$build/src/udr/libtavUDR.so" "$build/bench/libbenchfloorudr.so" "$tmp/udr/"
+    fb_udr_dir "$tmp/root" "$tmp/udr"
+    udr_sql="INPUT '$src/bench/rows_udr.sql';"
+else
+    echo "run-bench: no UDR module in $build: its rows are left out" >&2
+fi
 
 # --- per call --------------------------------------------------------------
 step "$build/bench/bench_calls" --benchmark_format=csv --benchmark_out_format=csv \
@@ -45,6 +56,7 @@ SET BAIL ON;
 CREATE DATABASE '$tmp/bench.fdb' USER 'SYSDBA' PAGE_SIZE 16384 DEFAULT CHARACTER SET NONE;
 INPUT '$src/sql/tavUDF.sql';
 INPUT '$tmp/rows.sql';
+$udr_sql
 SQL
 printf '+ isql-fb: database of %s rows\n' "$rows" >&2
 fb_isql "$tmp/root" -q -user SYSDBA -i "$tmp/setup.sql" > "$tmp/setup.out" 2>&1 ||
@@ -66,6 +78,18 @@ tav_strblob	SELECT COUNT(STRBLOB(S)) FROM T
 floor_strblob	SELECT COUNT(FLOOR_STRBLOB(S)) FROM T
 fbudf_string2blob	SELECT COUNT(STRING2BLOB(S)) FROM T
 tav_strblob_300	SELECT COUNT(STRBLOB_300(S)) FROM T
+Q
+[ -z "$udr_sql" ] || cat >> "$tmp/queries.tsv" <<'Q'
+udr_power	SELECT MAX(UDR_POWER(D, 2)) FROM T
+udr_floor_power	SELECT MAX(UDR_FLOOR_POWER(D, 2)) FROM T
+udr_fdom	SELECT MAX(UDR_FDOM(TS)) FROM T
+udr_floor_fdom	SELECT MAX(UDR_FLOOR_FDOM(TS)) FROM T
+udr_limpa	SELECT MAX(UDR_LIMPA(S)) FROM T
+udr_floor_limpa	SELECT MAX(UDR_FLOOR_LIMPA(S)) FROM T
+udr_limpa_100	SELECT MAX(UDR_LIMPA_100(S)) FROM T
+udr_floor_limpa_100	SELECT MAX(UDR_FLOOR_LIMPA_100(S)) FROM T
+udr_strblob	SELECT COUNT(UDR_STRBLOB(S)) FROM T
+udr_floor_strblob	SELECT COUNT(UDR_FLOOR_STRBLOB(S)) FROM T
 Q
 FIREBIRD=$tmp/root step "$build/bench/bench_rows" "$tmp/bench.fdb" "$runs" "$tmp/queries.tsv" > "$tmp/rows.tsv"
 
@@ -106,6 +130,25 @@ row|tav_strblob|`COUNT(STRBLOB(S))`|floor_strblob|floor: blob UDF writing nothin
 row|tav_strblob|`COUNT(STRBLOB(S))`|fbudf_string2blob|fbudf `string2blob`
 row|tav_strblob_300|`COUNT(STRBLOB_300(S))`: `StrBlob` declared CSTRING(300)|fbudf_string2blob|fbudf `string2blob` (VARCHAR(300) by descriptor)
 row|scan|`MAX(D)`: the scan and aggregate alone|-|-
+udr|udr_power|`MAX(UDR_POWER(D, 2))`: `tavUDR!Power` (DOUBLE PRECISION, DOUBLE PRECISION)|tav_power|the legacy function `TAV_POWER`
+udr|udr_power|`MAX(UDR_POWER(D, 2))`|floor_power|floor: descriptor UDF writing a constant
+udr|udr_power|`MAX(UDR_POWER(D, 2))`|udr_floor_power|floor: UDR routine writing a constant
+udr|udr_fdom|`MAX(UDR_FDOM(TS))`: `tavUDR!FDOM`|tav_fdom|the legacy function `FDOM`
+udr|udr_fdom|`MAX(UDR_FDOM(TS))`|floor_fdom|floor: timestamp UDF returning its argument
+udr|udr_fdom|`MAX(UDR_FDOM(TS))`|udr_floor_fdom|floor: UDR routine returning its argument
+udr|udr_limpa|`MAX(UDR_LIMPA(S))`: `tavUDR!Limpa` at VARCHAR(32765), as shipped|tav_limpa|the legacy function `LIMPA` (CSTRING(32767))
+udr|udr_limpa|`MAX(UDR_LIMPA(S))`|floor_limpa|floor: CSTRING UDF writing ''
+udr|udr_limpa|`MAX(UDR_LIMPA(S))`|udr_floor_limpa|floor: UDR routine writing '', VARCHAR(32765)
+udr|udr_limpa_100|`MAX(UDR_LIMPA_100(S))`: `tavUDR!Limpa` at VARCHAR(100)|tav_limpa|the legacy function `LIMPA` (CSTRING(32767))
+udr|udr_limpa_100|`MAX(UDR_LIMPA_100(S))`|floor_limpa|floor: CSTRING UDF writing ''
+udr|udr_limpa_100|`MAX(UDR_LIMPA_100(S))`|udr_floor_limpa_100|floor: UDR routine writing '', VARCHAR(100)
+udr|udr_strblob|`COUNT(UDR_STRBLOB(S))`: `tavUDR!StrBlob` at VARCHAR(8191), as shipped|tav_strblob|the legacy function `STRBLOB` (CSTRING(32767))
+udr|udr_strblob|`COUNT(UDR_STRBLOB(S))`|floor_strblob|floor: blob UDF writing nothing
+udr|udr_strblob|`COUNT(UDR_STRBLOB(S))`|udr_floor_strblob|floor: UDR routine creating an empty blob, VARCHAR(8191)
+udr|udr_floor_power|UDR floor, DOUBLE PRECISION result|floor_power|UDF floor, descriptor
+udr|udr_floor_fdom|UDR floor, TIMESTAMP result|floor_fdom|UDF floor, timestamp
+udr|udr_floor_limpa_100|UDR floor, VARCHAR(100)|floor_limpa|UDF floor, CSTRING(32767)
+udr|udr_floor_strblob|UDR floor, blob|floor_strblob|UDF floor, blob
 P
 
 {
@@ -143,6 +186,7 @@ P
             if (kind != last) {
                 if (kind == "call") print "| **Per call** | | | | |"
                 if (kind == "row") printf "| **Per row**, %d rows | | | | |\n", rows
+                if (kind == "udr") printf "| **Per row, UDR routines** (module tavUDR), %d rows | | | | |\n", rows
                 last = kind == "bytes" ? "call" : kind
             }
             if (b == "-") { printf "| %s | %s | | | |\n", $3, t(ns[a]); next }

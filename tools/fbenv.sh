@@ -7,6 +7,9 @@
 #                                  plain file path)
 #   fb_server_config ROOT PORT     adds what a private SuperServer needs:
 #                                  loopback PORT, its own security database
+#   fb_security_db ROOT            root with a security database of its own,
+#                                  a fresh copy of the template, for the
+#                                  server and embedded user management alike
 #   fb_udr_dir ROOT DIR            root whose UDR engine loads its modules
 #                                  (lib<name>.so) from DIR only
 #
@@ -47,14 +50,26 @@ CONF
     : > "$root/databases.conf"
 }
 
+# SecurityDatabase is what the engine opens for users and passwords, the
+# server and an embedded CREATE USER alike; without it both use the system's
+# /var/lib/firebird/3.0/system/security3.fdb.  The security.db alias lets
+# clients reach the copy by that name.
+fb_security_db() {
+    local root=$1
+    cp /var/lib/firebird/3.0/system/security3.fdb "$root/security3.fdb"
+    grep -q '^SecurityDatabase = ' "$root/firebird.conf" 2>/dev/null ||
+        echo "SecurityDatabase = $root/security3.fdb" >> "$root/firebird.conf"
+    grep -q '^security\.db = ' "$root/databases.conf" 2>/dev/null ||
+        echo "security.db = $root/security3.fdb" >> "$root/databases.conf"
+}
+
 fb_server_config() {
     local root=$1 port=$2
-    cp /var/lib/firebird/3.0/system/security3.fdb "$root/security3.fdb"
+    fb_security_db "$root"
     cat >> "$root/firebird.conf" <<CONF
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
 CONF
-    echo "security.db = $root/security3.fdb" >> "$root/databases.conf"
 }
 
 fb_udr_dir() {

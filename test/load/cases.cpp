@@ -270,7 +270,7 @@ FdomCase MakeFdomCase(Rng& rng) {
     return c;
 }
 
-TextCase MakeTextCase(Rng& rng, std::size_t maxLength) {
+TextCase MakeTextCase(Rng& rng, std::size_t maxLength, TextBytes bytes) {
     TextCase c;
     c.null = rng.Chance(3);
     if (c.null) return c;  // LIMPA(NULL) is '', STRBLOB(NULL) an empty blob
@@ -296,7 +296,7 @@ TextCase MakeTextCase(Rng& rng, std::size_t maxLength) {
         } else if (kind < 72) {
             const auto ch = static_cast<char>(rng.Range(1, 0x20));
             c.text += ch == 0x20 ? '\x7F' : ch;
-        } else if (kind < 88) {
+        } else if (kind < 88 || bytes == TextBytes::Utf8) {
             const std::string seq = kUtf8[rng.Below(6)];
             if (c.text.size() + seq.size() > length) break;
             c.text += seq;
@@ -309,14 +309,37 @@ TextCase MakeTextCase(Rng& rng, std::size_t maxLength) {
     return c;
 }
 
-Row MakeRow(std::uint64_t seed, std::int32_t id) {
+bool IsUtf8(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned c = *p++;
+        if (c < 0x80) continue;
+        int more;
+        std::uint32_t cp, min;
+        if (c >= 0xC0 && c < 0xE0) more = 1, cp = c & 0x1F, min = 0x80;
+        else if (c >= 0xE0 && c < 0xF0) more = 2, cp = c & 0x0F, min = 0x800;
+        else if (c >= 0xF0 && c < 0xF8) more = 3, cp = c & 0x07, min = 0x10000;
+        else return false;
+        if (end - p < more) return false;
+        for (int i = 0; i < more; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (p[i] & 0x3F);
+        }
+        p += more;
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    }
+    return true;
+}
+
+Row MakeRow(std::uint64_t seed, std::int32_t id, TextBytes bytes) {
     Rng rng(seed ^ (static_cast<std::uint64_t>(id) * 0xD1B54A32D192ED03ull));
     Row row;
     row.id = id;
     for (int i = 0; i < kRowPowers; ++i)
         row.power[i] = MakePowerCase(rng, kRowPowerTypes[i][0], kRowPowerTypes[i][1]);
     row.fdom = MakeFdomCase(rng);
-    row.text = MakeTextCase(rng, rng.Chance(90) ? 200 : kMaxText);
+    row.text = MakeTextCase(rng, rng.Chance(90) ? 200 : kMaxText, bytes);
     return row;
 }
 

@@ -82,10 +82,17 @@ FdomCase MakeFdomCase(Rng& rng);
 struct TextCase {
     bool null = false;
     std::string text;   // no NUL byte
-    std::string limpa;  // the answer of LIMPA ('' for NULL)
-    std::string blob;   // the content of STRBLOB's blob ('' for NULL)
+    std::string limpa;  // the answer of the legacy LIMPA ('' for NULL)
+    std::string blob;   // the content of the legacy STRBLOB's blob ('' for NULL)
 };
-TextCase MakeTextCase(Rng& rng, std::size_t maxLength);
+// The bytes a text may hold: any but NUL, or well-formed UTF-8 only (what
+// the UDR routine STRBLOB takes in a UTF8 database, where the server
+// converts its argument to UTF8 and refuses a malformed one).
+enum class TextBytes : std::uint8_t { Any, Utf8 };
+TextCase MakeTextCase(Rng& rng, std::size_t maxLength, TextBytes bytes);
+// Whether text is well-formed UTF-8 (shortest forms, no surrogates, at most
+// U+10FFFF).
+bool IsUtf8(const std::string& text);
 
 // One row of the CASES table, a function of the seed and the row id.
 constexpr int kRowPowers = 6;
@@ -101,7 +108,7 @@ constexpr NumType kRowPowerTypes[kRowPowers][2] = {
     {NumType::Float, NumType::Double},         {NumType::Double, NumType::Float},
 };
 constexpr std::size_t kMaxText = 8000;
-Row MakeRow(std::uint64_t seed, std::int32_t id);
+Row MakeRow(std::uint64_t seed, std::int32_t id, TextBytes bytes);
 
 // A base and exponent whose result the server refuses as not finite.
 struct RefusedCase {

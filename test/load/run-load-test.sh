@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# run-load-test.sh MODULE TAV_LOAD [SECONDS] [CLIENTS]
+# run-load-test.sh [--udr] MODULE TAV_LOAD [SECONDS] [CLIENTS]
 #
 # Starts a private Firebird SuperServer on 127.0.0.1 and a free port, with
 # its own root, lock directory and security database and a SYSDBA password
-# made up for this run, loads MODULE (the built tavUDF.so) into it, and runs
+# made up for this run, loads MODULE (the built tavUDF.so, declared by
+# sql/tavUDF.sql; with --udr the built libtavUDR.so, loaded by the server's
+# UDR engine and declared by sql/tavUDR.sql) into it, and runs
 # TAV_LOAD (tav_load run) against it: CLIENTS client processes (default 16)
 # for SECONDS (default 20, or $TAVUDF_LOAD_SECONDS), one more killed with
 # SIGKILL mid-query and reconnected.  Then checks that the server is still
@@ -21,6 +23,8 @@ if [ -z "${TAVUDF_LOAD_NAMESPACE:-}" ] && [ "$(id -u)" -eq 0 ] && [ -d "$fb_log_
    unshare --mount --propagation private true 2>/dev/null; then
     TAVUDF_LOAD_NAMESPACE=1 exec unshare --mount --propagation private "$0" "$@"
 fi
+udr=
+if [ "${1:-}" = --udr ]; then udr=1; shift; fi
 module=$1 tav_load=$2
 seconds=${3:-${TAVUDF_LOAD_SECONDS:-20}}
 clients=${4:-16}
@@ -63,7 +67,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-mkdir "$tmp/udf" "$tmp/lock" "$tmp/log"
+mkdir "$tmp/udf" "$tmp/udr" "$tmp/lock" "$tmp/log"
 if [ -n "${TAVUDF_LOAD_NAMESPACE:-}" ] && mount --bind "$tmp/log" "$fb_log_dir"; then
     log_dir=$tmp/log
     log_offset=0
@@ -71,9 +75,25 @@ else
     log_dir=$fb_log_dir
     log_offset=$(cat "$fb_log_dir"/*.log 2>/dev/null | wc -c)
 fi
-cp "$module" "$tmp/udf/"
 root=$tmp/root
-fb_make_root "$root" "$tmp/udf"
+# The root: the legacy module in the directory of UdfAccess, or the UDR
+# module in the UDR engine's; a security database of its own, where the
+# password of this run is set (never in the system's).
+make_root() {
+    fb_make_root "$root" "$tmp/udf" || return 1
+    fb_security_db "$root" || return 1
+    [ -z "$udr" ] || fb_udr_dir "$root" "$tmp/udr"
+}
+if [ -n "$udr" ]; then
+    cp "$module" "$tmp/udr/"
+    declarations=$src/sql/tavUDR.sql
+    load_options=(--udr)
+else
+    cp "$module" "$tmp/udf/"
+    declarations=$src/sql/tavUDF.sql
+    load_options=()
+fi
+make_root
 # Lock and sort files inside the run's directory, for the embedded engine,
 # the server and the clients alike.
 export FIREBIRD=$root FIREBIRD_LOCK=$tmp/lock FIREBIRD_TMP=$tmp
@@ -84,7 +104,7 @@ db=$tmp/load.fdb
 fb_isql "$root" -q -user SYSDBA > "$tmp/create.out" 2>&1 <<SQL || { cat "$tmp/create.out" >&2; exit 1; }
 SET BAIL ON;
 CREATE DATABASE '$db' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
-INPUT '$src/sql/tavUDF.sql';
+INPUT '$declarations';
 SQL
 
 # A password for this run only; it is never printed.
@@ -115,7 +135,7 @@ port=
 for attempt in 1 2 3; do
     # fbenv's configuration appends; start each attempt from the plain root.
     rm -f "$root/firebird.conf" "$root/databases.conf"
-    fb_make_root "$root" "$tmp/udf"
+    make_root
     candidate=$("$tav_load" free-port)
     if start_server "$candidate"; then port=$candidate; break; fi
     echo "server did not start on port $candidate (attempt $attempt)" >&2
@@ -124,7 +144,7 @@ done
 echo "server: pid $server_pid, 127.0.0.1:$port, root $root"
 
 # In the background so that a signal to this script stops the run at once.
-ISC_USER=SYSDBA ISC_PASSWORD=$password "$tav_load" run "localhost/$port:$db" "$seconds" "$clients" \
+ISC_USER=SYSDBA ISC_PASSWORD=$password "$tav_load" run "${load_options[@]}" "localhost/$port:$db" "$seconds" "$clients" \
     ${TAVUDF_LOAD_SEED:-} &
 load_pid=$!
 rc=0

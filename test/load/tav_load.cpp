@@ -3,12 +3,13 @@
 //
 //   tav_load free-port
 //       prints a TCP port on 127.0.0.1 that is free now
-//   tav_load run DSN SECONDS CLIENTS [SEED]
+//   tav_load run [--udr] DSN SECONDS CLIENTS [SEED]
 //       the load test against DSN (localhost/PORT:/abs/db.fdb, a database on
-//       which sql/tavUDF.sql has run); user and password from ISC_USER and
-//       ISC_PASSWORD.  Creates and fills the table CASES, then runs CLIENTS
-//       client processes for SECONDS, plus one more that is killed with
-//       SIGKILL in the middle of a query and started again, and reports.
+//       which sql/tavUDF.sql has run, or with --udr sql/tavUDR.sql, in a
+//       UTF8 database); user and password from ISC_USER and ISC_PASSWORD.
+//       Creates and fills the table CASES, then runs CLIENTS client processes
+//       for SECONDS, plus one more that is killed with SIGKILL in the middle
+//       of a query and started again, and reports.
 //
 // Each client is a process of its own (this program again, in its worker
 // role) with one attachment.  It runs, until the common deadline:
@@ -19,6 +20,16 @@
 //     an overflow), which counts as a refusal when it fails with exactly
 //     that error, as a mismatch when it succeeds and as a failure otherwise.
 // The answers come from cases.h: never from the module.
+//
+// The UDR routines answer as the legacy functions do, except that LIMPA(NULL)
+// and STRBLOB(NULL) are NULL, and that a result that is not finite fails with
+// the routine's own arithmetic error ("TAV_POWER: ... is not a number (NaN)"
+// or "... is infinite").  Their run also calls TAV_POWER_N18_4 on the
+// NUMERIC(18,4) column, and gives STRBLOB (whose argument the server converts
+// to UTF8) well-formed UTF-8 only, and now and then a malformed string that
+// the server must refuse.  Their TAV_POWER takes DOUBLE PRECISION arguments:
+// every value of cases.h converts to it exactly, so the answers stay the
+// same.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -35,6 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -61,6 +73,13 @@ void SleepMs(int ms) {
     nanosleep(&ts, nullptr);
 }
 
+// Which declarations the database has.
+enum class Functions : std::uint8_t { Legacy, Udr };
+
+load::TextBytes BlobTextBytes(Functions f) {
+    return f == Functions::Udr ? load::TextBytes::Utf8 : load::TextBytes::Any;
+}
+
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
@@ -82,9 +101,13 @@ std::string CreateTableSql() {
     return sql;
 }
 
-std::string ScanSql() {
+std::string ScanSql(Functions f) {
     std::string sql = "SELECT ID";
-    for (const auto& c : kRowColumns) sql += std::string(", TAV_POWER(") + c[0] + ", " + c[1] + ")";
+    for (int i = 0; i < load::kRowPowers; ++i) {
+        const bool n18_4 = f == Functions::Udr && load::kRowPowerTypes[i][0] == NumType::Numeric18_4;
+        sql += std::string(n18_4 ? ", TAV_POWER_N18_4(" : ", TAV_POWER(") + kRowColumns[i][0] + ", " +
+               kRowColumns[i][1] + ")";
+    }
     sql += ", FDOM(TS), LIMPA(TXT), STRBLOB(TXT) FROM CASES WHERE ID BETWEEN ? AND ? ORDER BY ID";
     return sql;
 }
@@ -171,14 +194,15 @@ struct Counts {
 
 class Client {
 public:
-    Client(const std::string& dsn, std::uint64_t seed, int index, int rows)
+    Client(const std::string& dsn, Functions functions, std::uint64_t seed, int index, int rows)
         : conn_(dsn, Env("ISC_USER"), Env("ISC_PASSWORD")),
+          functions_(functions),
           seed_(seed),
           index_(index),
           rows_(rows),
           rng_(seed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(index) + 1) {
         fb::Transaction t(conn_, true);
-        scan_ = std::make_unique<fb::Statement>(conn_, t, ScanSql());
+        scan_ = std::make_unique<fb::Statement>(conn_, t, ScanSql(functions_));
         t.Commit();
     }
 
@@ -220,7 +244,7 @@ public:
                                      ": row " + std::to_string(id) + " where " +
                                      std::to_string(next) + " was due");
             next = id + 1;
-            const load::Row row = load::MakeRow(seed_, id);
+            const load::Row row = load::MakeRow(seed_, id, BlobTextBytes(functions_));
             const std::string where = "row " + std::to_string(id);
             for (int i = 0; i < load::kRowPowers; ++i)
                 CheckPower(out, 1 + i, row.power[i], where);
@@ -243,8 +267,10 @@ public:
         fb::Statement& s = *slot;
         const load::PowerCase p = load::MakePowerCase(rng_, b, e);
         const load::FdomCase f = load::MakeFdomCase(rng_);
-        const load::TextCase l = load::MakeTextCase(rng_, rng_.Chance(95) ? 300 : load::kMaxText);
-        const load::TextCase sb = load::MakeTextCase(rng_, rng_.Chance(95) ? 300 : load::kMaxText);
+        const load::TextCase l =
+            load::MakeTextCase(rng_, rng_.Chance(95) ? 300 : load::kMaxText, load::TextBytes::Any);
+        const load::TextCase sb = load::MakeTextCase(rng_, rng_.Chance(95) ? 300 : load::kMaxText,
+                                                     BlobTextBytes(functions_));
         SetNum(s.In(), 0, p.base);
         SetNum(s.In(), 1, p.exponent);
         if (f.null) s.In().SetNull(2);
@@ -266,6 +292,10 @@ public:
     }
 
     void Refused(fb::Transaction& t) {
+        if (functions_ == Functions::Udr && rng_.Chance(25)) {
+            Malformed(t);
+            return;
+        }
         const int i = static_cast<int>(rng_.Below(static_cast<std::uint64_t>(load::kRefusedCaseCount)));
         const load::RefusedCase& c = load::kRefusedCases[i];
         std::unique_ptr<fb::Statement>& slot = refused_[i];
@@ -287,13 +317,47 @@ public:
             s.Execute(t);
             s.Fetch();
         } catch (const fb::Error& e) {
-            if (e.Has(c.nan ? isc_udf_fp_nan : isc_udf_fp_overflow)) {
+            if (functions_ == Functions::Legacy ? e.Has(c.nan ? isc_udf_fp_nan : isc_udf_fp_overflow)
+                                                : RoutineRefused(e, c.nan)) {
                 ++counts_.refusals;
                 return;
             }
             throw;
         }
         Mismatch(what + " was not refused");
+    }
+
+    // The UDR routine's error: an arithmetic exception whose text names the
+    // routine and what the result is.
+    static bool RoutineRefused(const fb::Error& e, bool nan) {
+        const std::string text = e.what();
+        return e.Has(isc_arith_except) && text.find("TAV_POWER: ") != std::string::npos &&
+               text.find(nan ? " is not a number (NaN)" : " is infinite") != std::string::npos;
+    }
+
+    // STRBLOB of bytes that are not UTF-8, in a UTF8 database: the server
+    // refuses to convert the argument.
+    void Malformed(fb::Transaction& t) {
+        if (!malformed_)
+            malformed_ = std::make_unique<fb::Statement>(
+                conn_, t, "SELECT STRBLOB(CAST(? AS VARCHAR(40) CHARACTER SET NONE)) FROM RDB$DATABASE");
+        static const char* const kMalformed[] = {"\xFF", "abc\xC3", "\xC0\xAF", "\xED\xA0\x80x",
+                                                 "ok \x80 not"};
+        const char* text = kMalformed[rng_.Below(std::size(kMalformed))];
+        malformed_->In().SetVarying(0, text);
+        ++counts_.statements;
+        try {
+            CursorGuard cursor(*malformed_);
+            malformed_->Execute(t);
+            malformed_->Fetch();
+        } catch (const fb::Error& e) {
+            if (e.Has(isc_malformed_string)) {
+                ++counts_.refusals;
+                return;
+            }
+            throw;
+        }
+        Mismatch("STRBLOB of malformed UTF-8 was not refused");
     }
 
 private:
@@ -367,6 +431,10 @@ private:
     }
 
     void CheckLimpa(const fb::Sqlda& out, int col, const load::TextCase& c, const std::string& where) {
+        if (c.null && functions_ == Functions::Udr) {
+            if (!out.IsNull(col)) Mismatch(where + ": LIMPA(NULL) is not NULL");
+            return;
+        }
         if (out.IsNull(col)) {
             Mismatch(where + ": LIMPA is NULL");
             return;
@@ -379,6 +447,10 @@ private:
 
     void CheckBlob(const fb::Sqlda& out, int col, const load::TextCase& c, fb::Transaction& t,
                    const std::string& where) {
+        if (c.null && functions_ == Functions::Udr) {
+            if (!out.IsNull(col)) Mismatch(where + ": STRBLOB(NULL) is not NULL");
+            return;
+        }
         if (out.IsNull(col)) {
             Mismatch(where + ": STRBLOB is NULL");
             return;
@@ -390,12 +462,14 @@ private:
     }
 
     fb::Connection conn_;
+    Functions functions_;
     std::uint64_t seed_;
     int index_;
     int rows_;
     load::Rng rng_;
     std::unique_ptr<fb::Statement> scan_;
     std::map<int, std::unique_ptr<fb::Statement>> param_, refused_;
+    std::unique_ptr<fb::Statement> malformed_;
     Counts counts_;
 };
 
@@ -403,6 +477,7 @@ private:
 // Worker and victim processes
 
 struct WorkerArgs {
+    Functions functions;
     std::string dsn;
     std::uint64_t seed;
     int index, rows;
@@ -410,15 +485,16 @@ struct WorkerArgs {
     pid_t parent;
 };
 
-// argv: ROLE DSN SEED INDEX ROWS DEADLINE PARENT
+// argv: ROLE FUNCTIONS DSN SEED INDEX ROWS DEADLINE PARENT (FUNCTIONS: udf or udr)
 WorkerArgs ParseWorkerArgs(char** argv) {
     WorkerArgs a;
-    a.dsn = argv[2];
-    a.seed = std::strtoull(argv[3], nullptr, 10);
-    a.index = std::atoi(argv[4]);
-    a.rows = std::atoi(argv[5]);
-    a.deadline = std::strtoll(argv[6], nullptr, 10);
-    a.parent = static_cast<pid_t>(std::atol(argv[7]));
+    a.functions = std::strcmp(argv[2], "udr") == 0 ? Functions::Udr : Functions::Legacy;
+    a.dsn = argv[3];
+    a.seed = std::strtoull(argv[4], nullptr, 10);
+    a.index = std::atoi(argv[5]);
+    a.rows = std::atoi(argv[6]);
+    a.deadline = std::strtoll(argv[7], nullptr, 10);
+    a.parent = static_cast<pid_t>(std::atol(argv[8]));
     // Never outlive the load test.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != a.parent) std::exit(2);
@@ -429,7 +505,7 @@ int WorkerMain(char** argv) {
     const WorkerArgs a = ParseWorkerArgs(argv);
     Counts counts;
     try {
-        Client client(a.dsn, a.seed, a.index, a.rows);
+        Client client(a.dsn, a.functions, a.seed, a.index, a.rows);
         try {
             client.Run(a.deadline);
         } catch (const fb::Error&) {
@@ -447,7 +523,7 @@ int WorkerMain(char** argv) {
 int VictimMain(char** argv) {
     const WorkerArgs a = ParseWorkerArgs(argv);
     try {
-        Client client(a.dsn, a.seed, a.index, a.rows);
+        Client client(a.dsn, a.functions, a.seed, a.index, a.rows);
         client.Run(a.deadline, 4);
         fb::Transaction t(client.Conn(), true);
         fb::Statement s(client.Conn(), t, kLongSql);
@@ -471,8 +547,8 @@ struct Child {
     bool exited = false;
 };
 
-Child Spawn(const char* role, const std::string& dsn, std::uint64_t seed, int index, int rows,
-            std::int64_t deadline) {
+Child Spawn(const char* role, Functions functions, const std::string& dsn, std::uint64_t seed,
+            int index, int rows, std::int64_t deadline) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t fa;
@@ -480,6 +556,7 @@ Child Spawn(const char* role, const std::string& dsn, std::uint64_t seed, int in
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
     const std::string args[] = {"tav_load",
                                 role,
+                                functions == Functions::Udr ? "udr" : "udf",
                                 dsn,
                                 std::to_string(seed),
                                 std::to_string(index),
@@ -556,7 +633,7 @@ struct Monitor {
     std::unique_ptr<fb::Statement> stmt;
 };
 
-void Setup(fb::Connection& c, std::uint64_t seed, int rows) {
+void Setup(fb::Connection& c, Functions functions, std::uint64_t seed, int rows) {
     {
         fb::Transaction t(c, false);
         t.ExecuteImmediate(c, CreateTableSql());
@@ -567,7 +644,7 @@ void Setup(fb::Connection& c, std::uint64_t seed, int rows) {
     for (int i = 0; i < 2 * load::kRowPowers + 2; ++i) sql += ", ?";
     fb::Statement ins(c, t, sql + ")");
     for (std::int32_t id = 1; id <= rows; ++id) {
-        const load::Row row = load::MakeRow(seed, id);
+        const load::Row row = load::MakeRow(seed, id, BlobTextBytes(functions));
         fb::Sqlda& in = ins.In();
         in.SetInteger(0, id);
         for (int i = 0; i < load::kRowPowers; ++i) {
@@ -584,8 +661,13 @@ void Setup(fb::Connection& c, std::uint64_t seed, int rows) {
 }
 
 int RunMain(int argc, char** argv) {
+    Functions functions = Functions::Legacy;
+    if (argc > 2 && std::strcmp(argv[2], "--udr") == 0) {
+        functions = Functions::Udr;
+        --argc, ++argv;
+    }
     if (argc < 5) {
-        std::fprintf(stderr, "usage: tav_load run DSN SECONDS CLIENTS [SEED]\n");
+        std::fprintf(stderr, "usage: tav_load run [--udr] DSN SECONDS CLIENTS [SEED]\n");
         return 2;
     }
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // ends with the script that runs it
@@ -616,17 +698,18 @@ int RunMain(int argc, char** argv) {
     }
 
     fb::Connection admin(dsn, user, password);
-    Setup(admin, seed, kRows);
+    Setup(admin, functions, seed, kRows);
     Monitor monitor(admin);
-    std::printf("load: seed %" PRIu64 ", %d rows, %d clients and one to kill, %d s\n", seed, kRows,
-                clients, seconds);
+    std::printf("load: %s; seed %" PRIu64 ", %d rows, %d clients and one to kill, %d s\n",
+                functions == Functions::Udr ? "the UDR routines (tavUDR)" : "the legacy functions (tavUDF)",
+                seed, kRows, clients, seconds);
     std::fflush(stdout);
 
     const std::int64_t start = NowMs();
     const std::int64_t deadline = start + seconds * 1000LL;
     std::vector<Child> children;
-    for (int i = 0; i < clients; ++i) children.push_back(Spawn("worker", dsn, seed, i, kRows, deadline));
-    Child victim = Spawn("victim", dsn, seed, clients, kRows, deadline);
+    for (int i = 0; i < clients; ++i) children.push_back(Spawn("worker", functions, dsn, seed, i, kRows, deadline));
+    Child victim = Spawn("victim", functions, dsn, seed, clients, kRows, deadline);
 
     std::int64_t peak = 0, atKill = -1, killedAt = -1, goneAfter = -1;
     bool killed = false;
@@ -652,7 +735,7 @@ int RunMain(int argc, char** argv) {
                 if (!WIFSIGNALED(victim.status) || WTERMSIG(victim.status) != SIGKILL)
                     problem("the client to kill did not die of SIGKILL");
                 // The same client connects again and carries on.
-                children.push_back(Spawn("worker", dsn, seed, clients, kRows, deadline));
+                children.push_back(Spawn("worker", functions, dsn, seed, clients, kRows, deadline));
             }
             killed = true;
         } else if (killed && goneAfter < 0 && victimAtt == 0) {
@@ -711,7 +794,7 @@ int RunMain(int argc, char** argv) {
     }
 
     // The server still answers, and answers right.
-    Client after(dsn, seed, clients + 1, kRows);
+    Client after(dsn, functions, seed, clients + 1, kRows);
     after.Run(NowMs() + 60000, 40);
 
     std::printf("load: %d of %zu clients reported; peak %" PRId64 " client attachments at once\n",
@@ -766,12 +849,12 @@ int main(int argc, char** argv) {
     try {
         if (role == "free-port") return FreePortMain();
         if (role == "run") return RunMain(argc, argv);
-        if ((role == "worker" || role == "victim") && argc == 8)
+        if ((role == "worker" || role == "victim") && argc == 9)
             return role == "worker" ? WorkerMain(argv) : VictimMain(argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tav_load: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: tav_load free-port | run DSN SECONDS CLIENTS [SEED]\n");
+    std::fprintf(stderr, "usage: tav_load free-port | run [--udr] DSN SECONDS CLIENTS [SEED]\n");
     return 2;
 }

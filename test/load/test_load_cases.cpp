@@ -72,7 +72,7 @@ TEST(LoadCases, PowerOfEveryTypePair) {
 
 TEST(LoadCases, RowsOfTheTable) {
     for (std::int32_t id = 1; id <= 3000; ++id) {
-        const load::Row row = load::MakeRow(12345, id);
+        const load::Row row = load::MakeRow(12345, id, load::TextBytes::Any);
         for (int i = 0; i < load::kRowPowers; ++i) {
             const load::PowerCase& c = row.power[i];
             ASSERT_EQ(c.base.type, load::kRowPowerTypes[i][0]);
@@ -106,20 +106,61 @@ void Append(void* handle, const ISC_UCHAR* buffer, ISC_USHORT length) {
 }
 
 TEST(LoadCases, LimpaAndStrBlob) {
-    load::Rng rng(7);
-    for (int i = 0; i < 20000; ++i) {
-        const load::TextCase c = load::MakeTextCase(rng, load::kMaxText);
-        ASSERT_EQ(c.text.find('\0'), std::string::npos);
-        std::string out(c.text.size() + 1, '\xEE');
-        Limpa(c.null ? nullptr : c.text.c_str(), out.data());
-        ASSERT_EQ(std::string(out.c_str()), c.limpa);
-        std::string blob;
-        blobcallback cb{};
-        cb.blob_handle = &blob;
-        cb.blob_put_segment = &Append;
-        StrBlob(c.text.c_str(), &cb);  // the server passes NULL as ''
-        ASSERT_EQ(blob, c.blob);
+    for (const load::TextBytes bytes : {load::TextBytes::Any, load::TextBytes::Utf8}) {
+        load::Rng rng(7);
+        for (int i = 0; i < 20000; ++i) {
+            const load::TextCase c = load::MakeTextCase(rng, load::kMaxText, bytes);
+            ASSERT_EQ(c.text.find('\0'), std::string::npos);
+            std::string out(c.text.size() + 1, '\xEE');
+            Limpa(c.null ? nullptr : c.text.c_str(), out.data());
+            ASSERT_EQ(std::string(out.c_str()), c.limpa);
+            std::string blob;
+            blobcallback cb{};
+            cb.blob_handle = &blob;
+            cb.blob_put_segment = &Append;
+            StrBlob(c.text.c_str(), &cb);  // the server passes NULL as ''
+            ASSERT_EQ(blob, c.blob);
+        }
     }
+}
+
+TEST(LoadCases, Utf8Check) {
+    const struct {
+        const char* text;
+        bool utf8;
+    } cases[] = {
+        {"", true},
+        {"plain ASCII \x01\x7F", true},
+        {"\xC3\xA3\xE2\x82\xAC\xF0\x9F\x98\x80\xD0\x96", true},
+        {"\xF4\x8F\xBF\xBF", true},        // U+10FFFF
+        {"\xED\x9F\xBF", true},             // U+D7FF
+        {"\xFF", false},
+        {"\x80", false},                      // a lone continuation byte
+        {"\xC3", false},                      // cut short
+        {"\xE2\x82", false},
+        {"\xC0\xAF", false},                 // overlong
+        {"\xE0\x80\xAF", false},
+        {"\xED\xA0\x80", false},            // a surrogate
+        {"\xF4\x90\x80\x80", false},       // beyond U+10FFFF
+        {"\xF8\x88\x80\x80\x80", false},
+        {"a\xC3(b", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(load::IsUtf8(c.text), c.utf8) << c.text;
+}
+
+// The texts of the UDR run are well-formed UTF-8; those of the legacy run
+// are not all (else the two runs would test the same bytes).
+TEST(LoadCases, TextBytes) {
+    for (const load::TextBytes bytes : {load::TextBytes::Any, load::TextBytes::Utf8}) {
+        load::Rng rng(11);
+        int notUtf8 = 0;
+        for (int i = 0; i < 20000; ++i)
+            notUtf8 += !load::IsUtf8(load::MakeTextCase(rng, load::kMaxText, bytes).text);
+        if (bytes == load::TextBytes::Utf8) EXPECT_EQ(notUtf8, 0);
+        else EXPECT_GT(notUtf8, 0);
+    }
+    for (std::int32_t id = 1; id <= 3000; ++id)
+        ASSERT_TRUE(load::IsUtf8(load::MakeRow(12345, id, load::TextBytes::Utf8).text.text)) << id;
 }
 
 TEST(LoadCases, RefusedCasesAreNotFinite) {
