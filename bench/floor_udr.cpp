@@ -15,7 +15,10 @@
 
 #include <cstring>
 
+#include "udr_unload.h"
+
 using namespace Firebird;
+using tavudr::UnloadDetector;
 
 namespace {
 
@@ -128,21 +131,6 @@ private:
 Factory constantFactory(Kind::Constant), identityFactory(Kind::Identity), emptyFactory(Kind::Empty),
     blobFactory(Kind::Blob);
 
-// The unload handshake with the UDR engine (see src/udr/tavUDR.cpp).
-class UnloadDetector {
-public:
-    explicit UnloadDetector(FB_BOOLEAN* theirs) noexcept : theirs_(theirs) {}
-    ~UnloadDetector() {
-        if (!mine_) *theirs_ = FB_TRUE;
-    }
-    UnloadDetector(const UnloadDetector&) = delete;
-    UnloadDetector& operator=(const UnloadDetector&) = delete;
-    FB_BOOLEAN* Mine() noexcept { return &mine_; }
-
-private:
-    FB_BOOLEAN mine_ = FB_FALSE;
-    FB_BOOLEAN* theirs_;
-};
 
 }  // namespace
 

@@ -49,7 +49,10 @@
 
 #include "udr_core.h"
 
+#include "udr_unload.h"
+
 using namespace Firebird;
+using tavudr::UnloadDetector;
 
 namespace {
 
@@ -559,24 +562,6 @@ Factory<FdomRoutine> fdomFactory;
 Factory<LimpaRoutine> limpaFactory;
 Factory<StrBlobRoutine> strBlobFactory;
 
-// The unload handshake.  The engine passes the address of its flag, which
-// the module sets when it is unloaded first; the module returns the address
-// of its own, which the engine sets when it goes first (and the engine's
-// flag must then no longer be touched).
-class UnloadDetector {
-public:
-    explicit UnloadDetector(FB_BOOLEAN* theirs) noexcept : theirs_(theirs) {}
-    ~UnloadDetector() {
-        if (!mine_) *theirs_ = FB_TRUE;
-    }
-    UnloadDetector(const UnloadDetector&) = delete;
-    UnloadDetector& operator=(const UnloadDetector&) = delete;
-    FB_BOOLEAN* Mine() noexcept { return &mine_; }
-
-private:
-    FB_BOOLEAN mine_ = FB_FALSE;
-    FB_BOOLEAN* theirs_;
-};
 
 }  // namespace
 
