@@ -10,13 +10,9 @@
 #include <immintrin.h>
 #if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
 #if __GLIBC_PREREQ(2, 33)
-#if defined(__clang__)
 #define _Bool bool  // the header spells C's boolean type, which clang++ rejects
 #include <sys/platform/x86.h>
 #undef _Bool
-#else
-#include <sys/platform/x86.h>
-#endif
 #define TAVUDF_CPU_GLIBC 1
 #endif
 #endif
@@ -127,16 +123,18 @@ inline Extended GeneralPower(Extended base, Extended exponent) noexcept {
 
 namespace {
 
-// RealPower for operands that are doubles, with the same branches decided in
-// double arithmetic: the exact widening to Extended changes no comparison and
-// no truncation, and the x87 control word is left alone (converting an
-// Extended to an integer means switching its rounding mode twice).
-inline Extended PowerOfDoubles(double base, double exponent) noexcept {
-    if (exponent == 0) return 1;
-    if (base == 0 && exponent > 0) return 0;
-    if (std::fabs(exponent) <= 2147483647.0) {
+// The rules of RealPower on operands of type T.  Power instantiates them for
+// the doubles it read: widening to Extended is exact and changes no
+// comparison or truncation, and converting a double rather than an Extended
+// to an integer leaves the x87 control word alone (which that conversion
+// would switch twice).
+template <typename T>
+inline Extended PowerRules(T base, T exponent) noexcept {
+    if (exponent == 0) return 1;                   // also 0^0 and NaN^0
+    if (base == 0 && exponent > 0) return 0;       // +0
+    if (std::fabs(exponent) <= T(2147483647.0)) {  // false for NaN and infinities
         const std::int32_t n = static_cast<std::int32_t>(exponent);
-        if (static_cast<double>(n) == exponent) return IntegralPower(base, n);
+        if (static_cast<T>(n) == exponent) return IntegralPower(base, n);
     }
     return GeneralPower(base, exponent);
 }
@@ -144,13 +142,7 @@ inline Extended PowerOfDoubles(double base, double exponent) noexcept {
 }  // namespace
 
 Extended RealPower(Extended base, Extended exponent) noexcept {
-    if (exponent == 0) return 1;                  // also 0^0 and NaN^0
-    if (base == 0 && exponent > 0) return 0;      // +0
-    if (std::fabs(exponent) <= 2147483647.0L) {   // false for NaN and infinities
-        const std::int32_t n = static_cast<std::int32_t>(exponent);
-        if (static_cast<Extended>(n) == exponent) return IntegralPower(base, n);
-    }
-    return GeneralPower(base, exponent);
+    return PowerRules(base, exponent);
 }
 
 // ===========================================================================
@@ -375,14 +367,7 @@ inline char* KeepAlnumTail(const char* in, std::size_t n, char* out) noexcept {
 }  // namespace
 
 char* KeepAlnumBytes(const char* in, char* out) noexcept {
-    for (;; ++in) {
-        const auto c = static_cast<unsigned char>(*in);
-        if (c == 0) break;
-        *out = static_cast<char>(c);
-        out += IsAsciiAlnum(c);
-    }
-    *out = '\0';
-    return out;
+    return KeepAlnumTail(in, std::strlen(in), out);
 }
 
 #if TAVUDF_KEEPALNUM_X86
@@ -616,7 +601,7 @@ PARAMDSC* TAVUDF_CALL Power(PARAMDSC* base, PARAMDSC* exponent, PARAMDSC* result
         result->dsc_flags = DSC_null;
         return result;
     }
-    const auto r = static_cast<double>(tav::PowerOfDoubles(b, e));  // RealPower, rounded once
+    const auto r = static_cast<double>(tav::PowerRules(b, e));  // RealPower, rounded once
     tav::WriteFloatDesc(result, r);
     result->dsc_scale = 0;
     return result;
