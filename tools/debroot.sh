@@ -1,0 +1,112 @@
+# debroot.sh - Debian roots made with debootstrap, for tests that need a
+# clean system or another Debian release (a package installed as a DBA
+# would, a newer Firebird).  Source it from bash; root only.
+#
+#   debroot_mirror                 the archive URL apt already uses here
+#   debroot_ensure SUITE DIR PKG...
+#                                  a minbase root of SUITE in DIR holding PKG
+#                                  (installed with apt inside the root); made
+#                                  once, then reused and brought up to date
+#                                  with the archive
+#   debroot_run DIR [--bind HOST:INSIDE]... [--] CMD...
+#                                  CMD inside the root, in a mount namespace
+#                                  of its own, on a throwaway overlay: nothing
+#                                  it does (packages, configuration, files)
+#                                  reaches DIR, and its /proc, /dev and a
+#                                  fresh /tmp go away with it.  Each --bind
+#                                  mounts a host file or directory at INSIDE.
+#   debroot_skip_reason            why no root can be made here, or nothing
+#
+# The host's own system and configuration are never touched.
+
+debroot_mirror() {
+    local url
+    url=$(sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
+          grep -v security | head -n 1)
+    [ -n "$url" ] || url=$(sed -n 's/^deb[[:space:]]\{1,\}\(http[^[:space:]]*\).*/\1/p' /etc/apt/sources.list 2>/dev/null |
+                           grep -v security | head -n 1)
+    echo "${url:-http://deb.debian.org/debian}"
+}
+
+debroot_skip_reason() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "needs root (debootstrap, chroot and mount namespaces)"
+    elif ! command -v debootstrap >/dev/null || ! command -v unshare >/dev/null; then
+        echo "needs debootstrap (apt-get install debootstrap)"
+    fi
+}
+
+# The root is built in DIR.new and renamed when complete, so that a run
+# interrupted half-way leaves nothing that looks usable.  Inside, apt runs
+# with the root's own sources list, of SUITE.
+debroot_ensure() {
+    local suite=$1 dir=$2 mirror
+    shift 2
+    mirror=$(debroot_mirror)
+    if [ ! -e "$dir/.debroot-complete" ]; then
+        rm -rf "$dir" "$dir.new"
+        mkdir -p "$(dirname "$dir")"
+        echo "debroot: debootstrap $suite into $dir ($mirror)" >&2
+        debootstrap --variant=minbase "$suite" "$dir.new" "$mirror" >"$dir.new.log" 2>&1 || {
+            tail -n 20 "$dir.new.log" >&2
+            return 1
+        }
+        rm -f "$dir.new.log"
+        # A minbase root has no hosts file: localhost would not resolve.
+        printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost\n' > "$dir.new/etc/hosts"
+        touch "$dir.new/.debroot-complete"
+        mv "$dir.new" "$dir"
+    fi
+    # Up to date with the archive: a no-op when the packages are current.
+    _debroot_chroot "$dir" sh -c 'apt-get update -qq &&
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null &&
+        apt-get clean' sh "$@"
+}
+
+# chroot with /proc and /dev, in a private mount namespace (for the root's
+# own upkeep: changes stay in DIR).
+_debroot_chroot() {
+    local dir=$1
+    shift
+    unshare --mount --propagation private -- sh -c '
+        dir=$1; shift
+        mount --bind "$dir" "$dir" &&
+        mount -t proc proc "$dir/proc" &&
+        mount --rbind /dev "$dir/dev" &&
+        exec chroot "$dir" "$@"' sh "$dir" "$@"
+}
+
+debroot_run() {
+    local dir=$1 binds=()
+    shift
+    while [ $# -gt 0 ]; do
+        case $1 in
+            --bind) binds+=("$2"); shift 2 ;;
+            --) shift; break ;;
+            *) break ;;
+        esac
+    done
+    unshare --mount --propagation private -- bash -c '
+        set -e
+        dir=$1 nbinds=$2; shift 2
+        binds=("${@:1:$nbinds}"); shift "$nbinds"
+        scratch=$(mktemp -d /tmp/debroot.XXXXXX)
+        mount -t tmpfs tmpfs "$scratch"
+        mkdir "$scratch/upper" "$scratch/work" "$scratch/root"
+        mount -t overlay overlay \
+            -o "lowerdir=$dir,upperdir=$scratch/upper,workdir=$scratch/work" "$scratch/root"
+        r=$scratch/root
+        mount -t proc proc "$r/proc"
+        mount --rbind /dev "$r/dev"
+        mount -t tmpfs tmpfs "$r/tmp"
+        for b in "${binds[@]}"; do
+            host=${b%%:*} inside=${b#*:}
+            if [ -d "$host" ]; then mkdir -p "$r$inside"; else mkdir -p "$(dirname "$r$inside")"; touch "$r$inside"; fi
+            mount --bind "$host" "$r$inside"
+        done
+        rc=0
+        chroot "$r" "$@" || rc=$?
+        umount -R -l "$scratch"
+        rmdir "$scratch"
+        exit "$rc"' bash "$dir" "${#binds[@]}" "${binds[@]}" "$@"
+}
