@@ -12,6 +12,9 @@
 #                                  server and embedded user management alike
 #   fb_udr_dir ROOT DIR            root whose UDR engine loads its modules
 #                                  (lib<name>.so) from DIR only
+#   fb_shared_mode ROOT            embedded engines of several processes may
+#                                  attach to one database at once (they share
+#                                  the lock files in $FIREBIRD_LOCK)
 #
 # The engine reads firebird.conf, plugins.conf and databases.conf from the
 # directory in $FIREBIRD; everything else is linked from the installed server.
@@ -85,6 +88,12 @@ fb_udr_dir() {
         echo "fbenv: no UDR_config path in $fb/plugins.conf" >&2
         return 1
     fi
+}
+
+# SuperClassic: each process's embedded engine opens the database shared,
+# where Super keeps it to the first process.
+fb_shared_mode() {
+    sed -i 's/^ServerMode = .*/ServerMode = SuperClassic/' "$1/firebird.conf"
 }
 
 fb_isql() {
