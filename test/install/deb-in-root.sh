@@ -65,8 +65,13 @@ grep -q '^UdfAccess = None' "$conf" || fail "$conf: UdfAccess is not Debian's No
 pw=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
 echo "create or alter user SYSDBA password '$pw' using plugin Srp; commit;" |
     isql-fb -q -bail -user SYSDBA /var/lib/firebird/3.0/system/security3.fdb
-# Where this server listens: a free port of the machine, loopback only.
-printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\n' "$port" >> "$conf"
+# Where this server listens: a free port of the machine, loopback only.  The
+# server takes the first setting of a name: Debian's RemoteBindAddress line
+# is changed in place.
+sed -i 's/^RemoteBindAddress = .*/RemoteBindAddress = 127.0.0.1/' "$conf"
+grep -q '^RemoteBindAddress = 127.0.0.1$' "$conf" || echo 'RemoteBindAddress = 127.0.0.1' >> "$conf"
+grep -q '^RemoteServicePort' "$conf" && fail "$conf already sets RemoteServicePort"
+echo "RemoteServicePort = $port" >> "$conf"
 
 echo "== UDR routines from $doc/tavUDR.sql, Debian's configuration"
 start_server
@@ -85,8 +90,9 @@ step sql udf.fdb -i "$doc/tavUDF.sql"
 if sql udf.fdb -i "$here/calls.sql" > "$work/refused.out" 2>&1; then
     fail "the legacy module was loaded with UdfAccess = None"
 fi
-grep -q 'UDF' "$work/refused.out" || { cat "$work/refused.out"; fail "refused for another reason"; }
-echo "UdfAccess = None: refused ($(grep -m1 -i 'udf' "$work/refused.out"))"
+grep -q 'module name or entrypoint could not be found' "$work/refused.out" ||
+    { cat "$work/refused.out"; fail "refused for another reason"; }
+echo "UdfAccess = None: the server does not load the module, as expected"
 step sed -i 's/^UdfAccess = None$/UdfAccess = Restrict UDF/' "$conf"
 stop_server
 start_server
