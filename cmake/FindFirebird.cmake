@@ -78,7 +78,7 @@ if(FIREBIRD_INCLUDE_DIR AND NOT EXISTS "${FIREBIRD_INCLUDE_DIR}/ibase.h")
   set(FIREBIRD_INCLUDE_DIR "FIREBIRD_INCLUDE_DIR-NOTFOUND" CACHE PATH "" FORCE)
 endif()
 find_library(FIREBIRD_CLIENT_LIBRARY NAMES fbclient
-             PATHS /usr/lib/${_firebird_multiarch} /opt/firebird/lib "${_firebird_dir}/lib"
+             PATHS /usr/lib/${_firebird_multiarch} /opt/firebird/lib
              DOC "The Firebird client library")
 find_program(FIREBIRD_SERVER NAMES firebird PATHS /usr/sbin /opt/firebird/bin NO_DEFAULT_PATH
              DOC "The Firebird SuperServer")
