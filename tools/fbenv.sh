@@ -12,6 +12,8 @@
 #                                  server and embedded user management alike
 #   fb_udr_dir ROOT DIR            root whose UDR engine loads its modules
 #                                  (lib<name>.so) from DIR only
+#   fb_tool ROOT TOOL ARGS...      one of the engine's tools (gfix, gbak) on
+#                                  that engine
 #   fb_shared_mode ROOT            embedded engines of several processes may
 #                                  attach to one database at once (they share
 #                                  the lock files in $FIREBIRD_LOCK)
@@ -109,4 +111,10 @@ fb_isql() {
     local root=$1
     shift
     FIREBIRD=$root isql-fb "$@"
+}
+
+fb_tool() {
+    local root=$1
+    shift
+    FIREBIRD=$root "$@"
 }

@@ -47,7 +47,7 @@ root=$tmp/root
 fb_make_root "$root" "$tmp/udf"
 fb_udr_dir "$root" "$tmp/udr"
 fb_shared_mode "$root"
-export FIREBIRD=$root FIREBIRD_LOCK=$tmp/lock FIREBIRD_TMP=$tmp
+export FIREBIRD_LOCK=$tmp/lock FIREBIRD_TMP=$tmp
 unset ISC_USER ISC_PASSWORD
 db=$tmp/move.fdb
 out=$tmp/actual.raw
@@ -56,12 +56,12 @@ say() { printf '\n=== %s\n' "$*" >> "$out"; }
 # isql_run ARGS...: isql's output and exit status, into the test's output.
 isql_run() {
     local rc=0
-    isql-fb -q "$@" >> "$out" 2>&1 || rc=$?
+    fb_isql "$root" -q "$@" >> "$out" 2>&1 || rc=$?
     echo "(isql exit status $rc)" >> "$out"
 }
 gfix_run() {
     local rc=0
-    gfix "$@" >> "$out" 2>&1 || rc=$?
+    fb_tool "$root" gfix "$@" >> "$out" 2>&1 || rc=$?
     echo "(gfix $1 $2: exit status $rc)" >> "$out"
 }
 functions_sql="SET LIST OFF;
@@ -86,7 +86,7 @@ cp "$db" "$tmp/alone.fdb"
 
 say "2. an application attached, which has run the trigger and the procedure"
 mkfifo "$tmp/holder.in"
-isql-fb -q -user SYSDBA "$db" < "$tmp/holder.in" > "$tmp/holder.out" 2>&1 &
+fb_isql "$root" -q -user SYSDBA "$db" < "$tmp/holder.in" > "$tmp/holder.out" 2>&1 &
 holder_pid=$!
 exec 7> "$tmp/holder.in"
 cat >&7 <<'SQL'
