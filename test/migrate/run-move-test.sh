@@ -19,13 +19,17 @@
 #   5. every index agrees with a natural scan again.
 #
 # The output is compared with test/expected/migrate/move.out (temporary
-# paths as @TMP@); --accept writes it there instead.
+# paths as @TMP@); --accept writes it there instead.  With FB_DEBROOT set
+# (test/fb4/fb4.sh run ROOT) the same runs on Firebird 4.0 in that root,
+# against test/expected/fb4/migrate/move.out.
 set -euo pipefail
 module=$1 udr_module=$2 accept=${3:-}
 src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../../tools/fbenv.sh
 . "$src/tools/fbenv.sh"
-expected=$src/test/expected/migrate/move.out
+# shellcheck source=lib.sh
+. "$src/test/migrate/lib.sh"
+expected=$src/test/expected${FB_DEBROOT:+/fb4}/migrate/move.out
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-move.XXXXXX")
 holder_pid=
@@ -51,23 +55,6 @@ export FIREBIRD_LOCK=$tmp/lock FIREBIRD_TMP=$tmp
 unset ISC_USER ISC_PASSWORD
 db=$tmp/move.fdb
 out=$tmp/actual.raw
-
-say() { printf '\n=== %s\n' "$*" >> "$out"; }
-# isql_run ARGS...: isql's output and exit status, into the test's output.
-isql_run() {
-    local rc=0
-    fb_isql "$root" -q "$@" >> "$out" 2>&1 || rc=$?
-    echo "(isql exit status $rc)" >> "$out"
-}
-gfix_run() {
-    local rc=0
-    fb_tool "$root" gfix "$@" >> "$out" 2>&1 || rc=$?
-    echo "(gfix $1 $2: exit status $rc)" >> "$out"
-}
-functions_sql="SET LIST OFF;
-SELECT TRIM(RDB\$FUNCTION_NAME) AS NAME, RDB\$LEGACY_FLAG AS LEGACY, TRIM(RDB\$ENTRYPOINT) AS ENTRY
-FROM RDB\$FUNCTIONS WHERE RDB\$SYSTEM_FLAG = 0 AND RDB\$PACKAGE_NAME IS NULL ORDER BY 1;
-SELECT COUNT(*) AS EXCEPTIONS FROM RDB\$EXCEPTIONS;"
 
 say "1. the legacy functions: the database, its indexes against natural scans"
 isql_run -user SYSDBA <<SQL
@@ -120,9 +107,9 @@ INPUT '$src/test/migrate/indexes.sql';
 SQL
 
 say "4. the documented move: single-user mode, the script in a fresh connection, online"
-gfix_run -shut single -force 0 -user SYSDBA "$db"
+tool_run gfix -shut single -force 0 -user SYSDBA "$db"
 isql_run -user SYSDBA -i "$src/sql/tavUDR.sql" "$db"
-gfix_run -online normal -user SYSDBA "$db"
+tool_run gfix -online normal -user SYSDBA "$db"
 
 say "4a. the application's attachment was ended by the shutdown"
 before=$(wc -c < "$tmp/holder.out")
@@ -144,19 +131,4 @@ $functions_sql
 INPUT '$src/test/migrate/indexes.sql';
 SQL
 
-# The line of the script where it stopped is left out: it moves with every
-# edit of the script's comments.
-sed -e "s#$tmp#@TMP@#g" -e "s#$src#@SRC@#g" -e 's/[[:space:]]*$//' \
-    -e 's#^After line [0-9]* in file @SRC@/sql/tavUDR.sql#After a line of @SRC@/sql/tavUDR.sql#' \
-    "$out" > "$tmp/actual.out"
-if [ "$accept" = --accept ]; then
-    mkdir -p "$(dirname "$expected")"
-    cp "$tmp/actual.out" "$expected"
-    echo "accepted $expected"
-    exit 0
-fi
-if ! diff -u "$expected" "$tmp/actual.out"; then
-    echo "FAILED: the move (run with --accept after checking the diff)" >&2
-    exit 1
-fi
-echo "ok: the move"
+finish "$expected" "$accept"
