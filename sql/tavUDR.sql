@@ -39,10 +39,13 @@
  * computed column or a stored function, and lists them.  An index built
  * with the legacy function may hold keys that the routine computes
  * otherwise (see below) and would miss rows that a natural scan finds.
- * Inactive indexes stay inactive; ALTER INDEX ... ACTIVE builds them with
- * the routines.  Routines of your own on tavUDR (declared after this
- * script, or turned from legacy declarations of your own): run the script
- * again, the same way, and it rebuilds their indexes too.
+ * Inactive expression indexes are listed and stay inactive; ALTER INDEX
+ * ... ACTIVE builds them with the routines.  gbak leaves inactive the
+ * indexes it could not build: after a restore on a server that could not
+ * load the legacy functions, activate them once the move is done.
+ * Routines of your own on tavUDR (declared after this script, or turned
+ * from legacy declarations of your own): run the script again, the same
+ * way, and it rebuilds their indexes too.
  *
  * Differences from the legacy functions:
  *   - NULL: LIMPA(NULL) and STRBLOB(NULL) give NULL (not '' and an empty
@@ -204,7 +207,10 @@ COMMIT;
 
 /*
  * Every active expression index whose expression calls a tavUDR routine is
- * rebuilt, so that its keys are the routine's.  The search follows the
+ * rebuilt, so that its keys are the routine's.  Inactive expression
+ * indexes are listed and left inactive (gbak leaves those it could not build
+ * inactive, e.g. after a restore where the legacy functions could not be
+ * loaded).  The search follows the
  * dependencies from the routines through stored functions, packages and
  * computed columns (a computed column depends on the routine under the name
  * of its domain, RDB$nnn, and the index on the column by the table's name
@@ -212,7 +218,7 @@ COMMIT;
  * active index when the transaction commits.
  */
 SET TERM ^;
-EXECUTE BLOCK RETURNS (REBUILT_INDEX VARCHAR(63)) AS
+EXECUTE BLOCK RETURNS (INDEX_NAME VARCHAR(63), DONE VARCHAR(60)) AS
 BEGIN
   FOR WITH RECURSIVE USERS (NAME, FIELD_NAME, DEPTH) AS (
         SELECT CAST(RDB$FUNCTION_NAME AS VARCHAR(63)), CAST(NULL AS VARCHAR(63)), 0
@@ -237,10 +243,22 @@ BEGIN
       SELECT DISTINCT TRIM(I.RDB$INDEX_NAME)
       FROM RDB$INDICES I JOIN USERS U ON U.NAME = I.RDB$INDEX_NAME AND U.FIELD_NAME IS NULL
       WHERE I.RDB$EXPRESSION_BLR IS NOT NULL AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
-      INTO REBUILT_INDEX
+      INTO INDEX_NAME
   DO
   BEGIN
-    EXECUTE STATEMENT 'ALTER INDEX "' || REPLACE(REBUILT_INDEX, '"', '""') || '" ACTIVE';
+    EXECUTE STATEMENT 'ALTER INDEX "' || REPLACE(INDEX_NAME, '"', '""') || '" ACTIVE';
+    DONE = 'rebuilt';
+    SUSPEND;
+  END
+  -- An inactive index has no dependencies: every inactive expression index
+  -- is listed.
+  FOR SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES
+      WHERE RDB$EXPRESSION_BLR IS NOT NULL AND RDB$INDEX_INACTIVE = 1
+      ORDER BY RDB$INDEX_NAME
+      INTO INDEX_NAME
+  DO
+  BEGIN
+    DONE = 'inactive, left so (ALTER INDEX ... ACTIVE builds it)';
     SUSPEND;
   END
 END^
