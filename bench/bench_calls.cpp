@@ -14,6 +14,7 @@
 
 #include "ibase.h"
 #include "myfuncs.h"
+#include "tavUDF.h"
 
 namespace {
 
@@ -131,6 +132,23 @@ void FilterCase(benchmark::State& state, char* (*fn)(const char*, char*) noexcep
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
+// A kernel of the filter alone, on the length the entry point has taken.
+void KernelCase(benchmark::State& state,
+                std::size_t (*fn)(const char*, std::size_t, char*) noexcept) {
+    auto n = static_cast<std::size_t>(state.range(0));
+    const std::string text = SampleText(n);
+    std::vector<char> out(n + 1);
+    const char* in = text.c_str();
+    char* o = out.data();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(in);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(fn(in, n, o));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
 void MemcpyCase(benchmark::State& state) {
     auto n = static_cast<std::size_t>(state.range(0));
     const std::string text = SampleText(n);
@@ -198,19 +216,23 @@ void Register() {
     struct Filter {
         const char* name;
         char* (*fn)(const char*, char*) noexcept;
+    };
+    for (const Filter& f : {Filter{"call/Limpa", &LimpaEntry}, Filter{"call/byte loop", &PlainLoop}})
+        Best(benchmark::RegisterBenchmark(f.name, FilterCase, f.fn))->Arg(16)->Arg(256)->Arg(32768);
+    struct Kernel {
+        const char* name;
+        std::size_t (*fn)(const char*, std::size_t, char*) noexcept;
         bool available;
     };
-    std::vector<Filter> filters = {{"call/Limpa", &LimpaEntry, true},
-                                   {"call/byte loop", &PlainLoop, true},
-                                   {"call/KeepAlnumBytes", &tav::KeepAlnumBytes, true}};
+    std::vector<Kernel> kernels = {{"call/KeepAlnumBytes", &tav::KeepAlnumBytes, true}};
 #if TAVUDF_KEEPALNUM_X86
-    filters.push_back({"call/KeepAlnumSse2", &tav::KeepAlnumSse2, true});
-    filters.push_back({"call/KeepAlnumSsse3", &tav::KeepAlnumSsse3, tav::CpuHasSsse3()});
-    filters.push_back({"call/KeepAlnumAvx2", &tav::KeepAlnumAvx2, tav::CpuHasAvx2()});
+    kernels.push_back({"call/KeepAlnumSse2", &tav::KeepAlnumSse2, tav::CpuHasSse2()});
+    kernels.push_back({"call/KeepAlnumSsse3", &tav::KeepAlnumSsse3, tav::CpuHasSsse3()});
+    kernels.push_back({"call/KeepAlnumAvx2", &tav::KeepAlnumAvx2, tav::CpuHasAvx2()});
 #endif
-    for (const Filter& f : filters)
-        if (f.available)
-            Best(benchmark::RegisterBenchmark(f.name, FilterCase, f.fn))
+    for (const Kernel& k : kernels)
+        if (k.available)
+            Best(benchmark::RegisterBenchmark(k.name, KernelCase, k.fn))
                 ->Arg(16)->Arg(256)->Arg(32768);
     Best(benchmark::RegisterBenchmark("call/memcpy", MemcpyCase))->Arg(16)->Arg(256)->Arg(32768);
 
