@@ -24,9 +24,10 @@ namespace {
 
 enum class Kind { Constant, Identity, Empty, Blob };
 
-class Floor final : public IExternalFunctionImpl<Floor, Status> {
+template <Kind kind>
+class Floor final : public IExternalFunctionImpl<Floor<kind>, Status> {
 public:
-    Floor(Status* status, IRoutineMetadata* metadata, Kind kind) : kind_(kind) {
+    Floor(Status* status, IExternalContext*, IRoutineMetadata* metadata) {
         Released<IMessageMetadata> in(metadata->getInputMetadata(status));
         Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
         const bool hasArgument = in->getCount(status) > 0;
@@ -46,7 +47,7 @@ public:
     void execute(Status* status, IExternalContext* context, void* inMsg, void* outMsg) override {
         const auto* in = static_cast<const unsigned char*>(inMsg);
         auto* out = static_cast<unsigned char*>(outMsg);
-        switch (kind_) {
+        switch (kind) {
             case Kind::Constant: {
                 const double one = 1.0;
                 std::memcpy(out + out_.offset, &one, sizeof one);
@@ -78,29 +79,13 @@ public:
     }
 
 private:
-    Kind kind_;
     Field in_{}, out_{};
 };
 
-class Factory final : public IUdrFunctionFactoryImpl<Factory, Status> {
-public:
-    explicit Factory(Kind kind) noexcept : kind_(kind) {}
-    void dispose() override {}
-    void setup(Status* status, IExternalContext*, IRoutineMetadata* metadata, IMetadataBuilder*,
-               IMetadataBuilder*) override {
-        const Floor check(status, metadata, kind_);
-    }
-    IExternalFunction* newItem(Status* status, IExternalContext*, IRoutineMetadata* metadata) override {
-        return new Floor(status, metadata, kind_);
-    }
-
-private:
-    Kind kind_;
-};
-
-Factory constantFactory(Kind::Constant), identityFactory(Kind::Identity), emptyFactory(Kind::Empty),
-    blobFactory(Kind::Blob);
-
+Factory<Floor<Kind::Constant>> constantFactory;
+Factory<Floor<Kind::Identity>> identityFactory;
+Factory<Floor<Kind::Empty>> emptyFactory;
+Factory<Floor<Kind::Blob>> blobFactory;
 
 }  // namespace
 }  // namespace tav
@@ -108,11 +93,9 @@ Factory constantFactory(Kind::Constant), identityFactory(Kind::Identity), emptyF
 extern "C" FB_DLL_EXPORT FB_BOOLEAN* FB_UDR_PLUGIN_ENTRY_POINT(IStatus* status,
                                                               FB_BOOLEAN* theirUnloadFlag,
                                                               IUdrPlugin* udrPlugin) noexcept {
-    tav::RegisterFunctions(status, udrPlugin,
-                           {{"Constant", &tav::constantFactory},
-                            {"Identity", &tav::identityFactory},
-                            {"Empty", &tav::emptyFactory},
-                            {"Blob", &tav::blobFactory}});
-    static tav::UnloadDetector unloadDetector(theirUnloadFlag);
-    return unloadDetector.Mine();
+    return tav::RegisterModule(status, theirUnloadFlag, udrPlugin,
+                               {{"Constant", &tav::constantFactory},
+                                {"Identity", &tav::identityFactory},
+                                {"Empty", &tav::emptyFactory},
+                                {"Blob", &tav::blobFactory}});
 }

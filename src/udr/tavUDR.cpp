@@ -49,7 +49,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <initializer_list>
 
 #include "myfuncs.h"
 #include "udr_plumbing.h"
@@ -134,12 +134,15 @@ public:
         }
     }
 
-    // Refuses field `what` (e.g. "argument 1") unless its type is one of the
-    // `count` types in `accepted`, described to the user as `expected`.
-    void ExpectType(Status* status, const Field& f, const char* what, const unsigned* accepted,
-                    std::size_t count, const char* expected) const {
-        for (std::size_t i = 0; i < count; ++i)
-            if (f.type == accepted[i]) return;
+    // Reads item `index` of meta and refuses it as `what` (e.g. "argument
+    // 1") unless its type is one of `accepted`, described to the user as
+    // `expected`.
+    template <std::size_t N>
+    Field Expect(Status* status, IMessageMetadata* meta, unsigned index, const char* what,
+                 const unsigned (&accepted)[N], const char* expected) const {
+        const Field f = ReadField(status, meta, index);
+        for (const unsigned type : accepted)
+            if (f.type == type) return f;
         char type[32], text[256];
         DescribeType(f, type, sizeof type);
         std::snprintf(text, sizeof text, "%s is declared %s; it must be %s", what, type, expected);
@@ -209,12 +212,15 @@ public:
         Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
         sig_.ExpectCounts(status, in.get(), out.get(), 2,
                            "(base numeric, exponent numeric) RETURNS DOUBLE PRECISION or FLOAT");
-        base_ = Numeric(status, in.get(), 0, "argument 1 (the base)", kNumericTypes,
-                        std::size(kNumericTypes), kNumericNames);
-        exponent_ = Numeric(status, in.get(), 1, "argument 2 (the exponent)", kNumericTypes,
-                            std::size(kNumericTypes), kNumericNames);
-        result_ = Numeric(status, out.get(), 0, "the result", kFloatTypes,
-                          std::size(kFloatTypes), "DOUBLE PRECISION or FLOAT");
+        base_ = sig_.Expect(status, in.get(), 0, "argument 1 (the base)", kNumericTypes,
+                            kNumericNames);
+        exponent_ = sig_.Expect(status, in.get(), 1, "argument 2 (the exponent)", kNumericTypes,
+                                kNumericNames);
+        result_ = sig_.Expect(status, out.get(), 0, "the result", kFloatTypes,
+                              "DOUBLE PRECISION or FLOAT");
+        for (const Field* f : {&base_, &exponent_, &result_})
+            if (f->length != SizeOf(f->type))
+                sig_.Refuse(status, "the message length of a numeric item is not its type's size");
     }
 
     void execute(Status* status, IExternalContext*, void* inMsg, void* outMsg) override {
@@ -238,15 +244,6 @@ public:
     }
 
 private:
-    Field Numeric(Status* status, IMessageMetadata* meta, unsigned index, const char* what,
-                  const unsigned* accepted, std::size_t count, const char* expected) const {
-        const Field f = ReadField(status, meta, index);
-        sig_.ExpectType(status, f, what, accepted, count, expected);
-        if (f.length != SizeOf(f.type))
-            sig_.Refuse(status, "the message length of a numeric item is not its type's size");
-        return f;
-    }
-
     // r is the result in double precision: it tells NaN, infinity and a
     // value too large for a FLOAT result apart.
     [[noreturn]] void RaiseNotFinite(Status* status, double base, double exponent,
@@ -277,10 +274,8 @@ public:
         Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
         sig_.ExpectCounts(status, in.get(), out.get(), 1, "(TIMESTAMP) RETURNS TIMESTAMP");
         static constexpr unsigned kTimestamp[] = {SQL_TIMESTAMP};
-        in_ = ReadField(status, in.get(), 0);
-        sig_.ExpectType(status, in_, "the argument", kTimestamp, 1, "TIMESTAMP");
-        out_ = ReadField(status, out.get(), 0);
-        sig_.ExpectType(status, out_, "the result", kTimestamp, 1, "TIMESTAMP");
+        in_ = sig_.Expect(status, in.get(), 0, "the argument", kTimestamp, "TIMESTAMP");
+        out_ = sig_.Expect(status, out.get(), 0, "the result", kTimestamp, "TIMESTAMP");
     }
 
     void execute(Status*, IExternalContext*, void* inMsg, void* outMsg) override {
@@ -332,12 +327,9 @@ public:
         Released<IMessageMetadata> in(metadata->getInputMetadata(status));
         Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
         sig_.ExpectCounts(status, in.get(), out.get(), 1, "(VARCHAR) RETURNS VARCHAR");
-        in_ = ReadField(status, in.get(), 0);
-        sig_.ExpectType(status, in_, "the argument", kTextTypes, std::size(kTextTypes),
-                         "VARCHAR or CHAR");
+        in_ = sig_.Expect(status, in.get(), 0, "the argument", kTextTypes, "VARCHAR or CHAR");
         static constexpr unsigned kVarying[] = {SQL_VARYING};
-        out_ = ReadField(status, out.get(), 0);
-        sig_.ExpectType(status, out_, "the result", kVarying, 1, "VARCHAR");
+        out_ = sig_.Expect(status, out.get(), 0, "the result", kVarying, "VARCHAR");
     }
 
     void execute(Status* status, IExternalContext*, void* inMsg, void* outMsg) override {
@@ -409,11 +401,9 @@ public:
         // Not CHAR: its message holds the text padded to its length in bytes,
         // which in a multi-byte character set is more characters than declared.
         static constexpr unsigned kVarying[] = {SQL_VARYING};
-        in_ = ReadField(status, in.get(), 0);
-        sig_.ExpectType(status, in_, "the argument", kVarying, 1, "VARCHAR");
+        in_ = sig_.Expect(status, in.get(), 0, "the argument", kVarying, "VARCHAR");
         static constexpr unsigned kBlob[] = {SQL_BLOB};
-        out_ = ReadField(status, out.get(), 0);
-        sig_.ExpectType(status, out_, "the result", kBlob, 1, "BLOB");
+        out_ = sig_.Expect(status, out.get(), 0, "the result", kBlob, "BLOB");
         if (out_.subType < 0 || out_.subType > 255 || out_.charSet > 255)
             sig_.Refuse(status, "the result's sub-type or character set is out of range");
         // The blob is created as the declared sub-type and character set; the
@@ -467,26 +457,6 @@ private:
 // ---------------------------------------------------------------------------
 // Factories: one per entry name, statically allocated, stateless.
 
-template <typename R>
-class Factory final : public IUdrFunctionFactoryImpl<Factory<R>, Status> {
-public:
-    void dispose() override {}  // static: nothing to free
-
-    // Called when the routine is declared (CREATE FUNCTION) and whenever the
-    // server loads it.  Reading the declaration here, as a routine object
-    // would, refuses a declaration the routine cannot serve at that point,
-    // before any statement runs.  The messages stay as declared.
-    void setup(Status* status, IExternalContext* context, IRoutineMetadata* metadata,
-               IMetadataBuilder*, IMetadataBuilder*) override {
-        const R check(status, context, metadata);
-    }
-
-    IExternalFunction* newItem(Status* status, IExternalContext* context,
-                               IRoutineMetadata* metadata) override {
-        return new R(status, context, metadata);
-    }
-};
-
 Factory<PowerRoutine> powerFactory;
 Factory<FdomRoutine> fdomFactory;
 Factory<LimpaRoutine> limpaFactory;
@@ -498,11 +468,9 @@ Factory<StrBlobRoutine> strBlobFactory;
 extern "C" FB_DLL_EXPORT FB_BOOLEAN* FB_UDR_PLUGIN_ENTRY_POINT(IStatus* status,
                                                               FB_BOOLEAN* theirUnloadFlag,
                                                               IUdrPlugin* udrPlugin) noexcept {
-    tav::RegisterFunctions(status, udrPlugin,
-                           {{"Power", &tav::powerFactory},
-                            {"FDOM", &tav::fdomFactory},
-                            {"Limpa", &tav::limpaFactory},
-                            {"StrBlob", &tav::strBlobFactory}});
-    static tav::UnloadDetector unloadDetector(theirUnloadFlag);
-    return unloadDetector.Mine();
+    return tav::RegisterModule(status, theirUnloadFlag, udrPlugin,
+                               {{"Power", &tav::powerFactory},
+                                {"FDOM", &tav::fdomFactory},
+                                {"Limpa", &tav::limpaFactory},
+                                {"StrBlob", &tav::strBlobFactory}});
 }

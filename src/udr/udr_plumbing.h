@@ -110,7 +110,7 @@ inline void SetNull(unsigned char* message, const Field& f, bool null) noexcept 
 // the module sets when it is unloaded first; the module returns the address
 // of its own, which the engine sets when it goes first (and the engine's
 // flag must then no longer be touched).  One static UnloadDetector per
-// module, made in its entry point.
+// module, made by RegisterModule.
 
 class UnloadDetector {
 public:
@@ -127,22 +127,53 @@ private:
     FB_BOOLEAN* theirs_;
 };
 
-// Registers each {name, factory} pair with the UDR engine, stopping at the
-// first failure, which is left in status.  The entry point then returns the
-// address of its module's static UnloadDetector's flag.
+// ---------------------------------------------------------------------------
+// Factories and the module's entry point
+
+// The factory of routine class R, one static instance per entry name.  R is
+// built from (status, context, metadata) and raises, from its constructor,
+// the error of a declaration it cannot serve.  setup() is called when the
+// routine is declared (CREATE FUNCTION) and whenever the server loads it:
+// building an R there refuses such a declaration at that point, before any
+// statement runs.  The messages stay as declared.
+template <typename R>
+class Factory final : public Firebird::IUdrFunctionFactoryImpl<Factory<R>, Status> {
+public:
+    void dispose() override {}  // static: nothing to free
+
+    void setup(Status* status, Firebird::IExternalContext* context,
+               Firebird::IRoutineMetadata* metadata, Firebird::IMetadataBuilder*,
+               Firebird::IMetadataBuilder*) override {
+        const R check(status, context, metadata);
+    }
+
+    Firebird::IExternalFunction* newItem(Status* status, Firebird::IExternalContext* context,
+                                         Firebird::IRoutineMetadata* metadata) override {
+        return new R(status, context, metadata);
+    }
+};
+
 struct Registration {
     const char* name;
     Firebird::IUdrFunctionFactory* factory;
 };
 
+// The body of a module's entry point: registers each {name, factory} pair
+// with the UDR engine, stopping at the first failure (left in status), and
+// returns the module's unload flag.  The UnloadDetector is this function's
+// static: one per module, since every module compiles this header with
+// hidden visibility.
 template <std::size_t N>
-void RegisterFunctions(Firebird::IStatus* status, Firebird::IUdrPlugin* udrPlugin,
-                       const Registration (&functions)[N]) noexcept {
+FB_BOOLEAN* RegisterModule(Firebird::IStatus* status, FB_BOOLEAN* theirUnloadFlag,
+                           Firebird::IUdrPlugin* udrPlugin,
+                           const Registration (&functions)[N]) noexcept {
     Firebird::CheckStatusWrapper wrapper(status);
     for (const Registration& r : functions) {
         udrPlugin->registerFunction(&wrapper, r.name, r.factory);
         if (wrapper.getState() & Firebird::IStatus::STATE_ERRORS) break;
     }
+    static UnloadDetector unloadDetector(theirUnloadFlag);
+    return unloadDetector.Mine();
 }
 
 }  // namespace tav
