@@ -4,6 +4,8 @@
 #include "keep_alnum.h"
 #include "keep_alnum_kernels.h"
 
+#if TAVUDF_KEEPALNUM_X86  // elsewhere this file is empty
+
 namespace tav {
 
 namespace {
@@ -49,3 +51,5 @@ std::size_t KeepAlnumAvx2(const char* in, std::size_t n, char* out) noexcept {
 }
 
 }  // namespace tav
+
+#endif

@@ -3,6 +3,8 @@
 #include "keep_alnum.h"
 #include "keep_alnum_kernels.h"
 
+#if TAVUDF_KEEPALNUM_X86  // elsewhere this file is empty
+
 namespace tav {
 
 std::size_t KeepAlnumSse2(const char* in, std::size_t n, char* out) noexcept {
@@ -27,3 +29,5 @@ std::size_t KeepAlnumSse2(const char* in, std::size_t n, char* out) noexcept {
 }
 
 }  // namespace tav
+
+#endif

@@ -3,6 +3,8 @@
 #include "keep_alnum.h"
 #include "keep_alnum_kernels.h"
 
+#if TAVUDF_KEEPALNUM_X86  // elsewhere this file is empty
+
 namespace tav {
 
 std::size_t KeepAlnumSsse3(const char* in, std::size_t n, char* out) noexcept {
@@ -12,3 +14,5 @@ std::size_t KeepAlnumSsse3(const char* in, std::size_t n, char* out) noexcept {
 }
 
 }  // namespace tav
+
+#endif
