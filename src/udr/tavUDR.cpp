@@ -15,7 +15,8 @@
 //       function does for such arguments (tav::Power).  NULL gives NULL; a
 //       NaN or infinite result raises an arithmetic error naming the routine
 //       and its operands.
-//   EXTERNAL NAME 'tavUDR!FDOM'     TIMESTAMP -> TIMESTAMP; NULL gives NULL.
+//   EXTERNAL NAME 'tavUDR!FDOM'     TIMESTAMP -> TIMESTAMP, the legacy FDOM's
+//       result (tav::FirstOfMonth); NULL gives NULL.
 //   EXTERNAL NAME 'tavUDR!Limpa'    CHAR or VARCHAR -> VARCHAR, the ASCII
 //       letters and digits of the argument's bytes (tav::KeepAlnum); NULL
 //       gives NULL.  A result longer than the declared result raises the
@@ -40,7 +41,7 @@
 // when it is created; execute() changes nothing in it, so the engine may call
 // it from several threads at once.  Nothing on the per-row path allocates.
 // The module's only mutable data is the unload handshake with the UDR engine
-// (firebird_udr_plugin below).
+// (RegisterModule, udr_plumbing.h).
 //
 // Exports: firebird_udr_plugin only (tavUDR.map).
 #include <firebird/Interface.h>
