@@ -21,10 +21,16 @@
  * scale (NUMERIC(9,2) 123.45 arrives as 12345 with scale -2).  NULL, or an
  * argument of any other type (text, dates, blobs), gives NULL, also text that
  * reads as a number: TAV_POWER('2', 2) is NULL (the routine of tavUDR.sql
- * gets the server's conversion instead: 4).  y = 0 gives
- * 1.  Results that are not finite numbers, such as TAV_POWER(-8, 0.5) or
- * TAV_POWER(0, -2), are refused by the server with "Invalid floating point
- * value returned by UDF" or "Floating point overflow in result from UDF".
+ * gets the server's conversion instead: 4).  y = 0 gives 1.  Results that
+ * are not finite numbers, such as TAV_POWER(-8, 0.5) or TAV_POWER(0, -2),
+ * are refused by the server with "Invalid floating point value returned by
+ * UDF" or "Floating point overflow in result from UDF".
+ *
+ * The same entry point may be declared with a FLOAT result (FLOAT BY
+ * DESCRIPTOR as the third argument).  The server does not check FLOAT
+ * results, so a result that is not a finite single (NaN, an infinity, or a
+ * magnitude beyond 3.4E38) is NULL instead: none reaches a table or an
+ * index.
  */
 DECLARE EXTERNAL FUNCTION TAV_POWER
   DOUBLE PRECISION BY DESCRIPTOR,
