@@ -5,6 +5,12 @@
 #   isql_run ARGS...       isql on $root, its output and exit status
 #   tool_run TOOL ARGS...  gfix or gbak on $root, the same (named by its
 #                          arguments before -user)
+#   legacy_database DB FILE...
+#                          DB created, the functions declared by
+#                          sql/tavUDF.sql, test/migrate/objects.sql, then
+#                          each test/migrate/FILE and the SQL on stdin
+#   documented_move DB     the move as the README gives it: single-user
+#                          mode, sql/tavUDR.sql in a fresh connection, online
 #   finish EXPECTED [--accept]
 #                          the output, temporary paths as @TMP@, against
 #                          EXPECTED (or written there); exits
@@ -27,6 +33,25 @@ tool_run() {
     done
     fb_tool "$root" "$@" >> "$out" 2>&1 || rc=$?
     echo "(${label# }: exit status $rc)" >> "$out"
+}
+
+legacy_database() {
+    local db=$1 f inputs=
+    shift
+    for f in "$@"; do inputs+="INPUT '$src/test/migrate/$f';"$'\n'; done
+    isql_run -user SYSDBA <<SQL
+SET BAIL ON;
+CREATE DATABASE '$db' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
+INPUT '$src/sql/tavUDF.sql';
+INPUT '$src/test/migrate/objects.sql';
+$inputs$(cat)
+SQL
+}
+
+documented_move() {
+    tool_run gfix -shut single -force 0 -user SYSDBA "$1"
+    isql_run -user SYSDBA -i "$src/sql/tavUDR.sql" "$1"
+    tool_run gfix -online normal -user SYSDBA "$1"
 }
 
 # shellcheck disable=SC2034  # used by the scripts that source this one

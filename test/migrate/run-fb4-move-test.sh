@@ -51,15 +51,7 @@ fb_make_root "$root" "$tmp/udf"
 db3=$tmp/fb3.fdb
 
 say "1. Firebird 3.0: the legacy functions, the objects, their answers kept, the indexes"
-isql_run -user SYSDBA <<SQL
-SET BAIL ON;
-CREATE DATABASE '$db3' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
-INPUT '$src/sql/tavUDF.sql';
-INPUT '$src/test/migrate/objects.sql';
-INPUT '$src/test/migrate/answers.sql';
-INPUT '$src/test/migrate/indexes.sql';
-$functions_sql
-SQL
+legacy_database "$db3" answers.sql indexes.sql <<< "$functions_sql"
 tool_run gbak -b -user SYSDBA "$db3" "$tmp/move.fbk"
 
 # --- Firebird 4.0, in the root ----------------------------------------------
@@ -71,24 +63,23 @@ fb_make_root "$root" "$tmp/udf"
 fb_udr_dir "$root" "$tmp/udr"
 db4=$tmp/fb4.fdb
 
+# The functions, every object's answers against the kept ones, the indexes.
+answers_and_indexes() {
+    isql_run -user SYSDBA "$db4" <<SQL
+$functions_sql
+INPUT '$src/test/migrate/compare.sql';
+INPUT '$src/test/migrate/indexes.sql';
+SQL
+}
+
 say "2. Firebird 4.0: restored; the legacy functions give the kept answers, the indexes agree"
 tool_run gbak -c -user SYSDBA "$tmp/move.fbk" "$db4"
-isql_run -user SYSDBA "$db4" <<SQL
-$functions_sql
-INPUT '$src/test/migrate/compare.sql';
-INPUT '$src/test/migrate/indexes.sql';
-SQL
+answers_and_indexes
 
 say "3. the documented move: single-user mode, the script in a fresh connection, online"
-tool_run gfix -shut single -force 0 -user SYSDBA "$db4"
-isql_run -user SYSDBA -i "$src/sql/tavUDR.sql" "$db4"
-tool_run gfix -online normal -user SYSDBA "$db4"
+documented_move "$db4"
 
 say "4. the routines: every object's answers against Firebird 3.0's, the indexes"
-isql_run -user SYSDBA "$db4" <<SQL
-$functions_sql
-INPUT '$src/test/migrate/compare.sql';
-INPUT '$src/test/migrate/indexes.sql';
-SQL
+answers_and_indexes
 
 finish "$expected" "$accept"

@@ -57,12 +57,7 @@ db=$tmp/move.fdb
 out=$tmp/actual.raw
 
 say "1. the legacy functions: the database, its indexes against natural scans"
-isql_run -user SYSDBA <<SQL
-SET BAIL ON;
-CREATE DATABASE '$db' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
-INPUT '$src/sql/tavUDF.sql';
-INPUT '$src/test/migrate/objects.sql';
-INPUT '$src/test/migrate/indexes.sql';
+legacy_database "$db" indexes.sql <<'SQL'
 -- A user allowed to change the functions, but not to see every attachment.
 GRANT CREATE EXCEPTION TO USER CLERK;
 GRANT DROP ANY EXCEPTION TO USER CLERK;
@@ -107,9 +102,7 @@ INPUT '$src/test/migrate/indexes.sql';
 SQL
 
 say "4. the documented move: single-user mode, the script in a fresh connection, online"
-tool_run gfix -shut single -force 0 -user SYSDBA "$db"
-isql_run -user SYSDBA -i "$src/sql/tavUDR.sql" "$db"
-tool_run gfix -online normal -user SYSDBA "$db"
+documented_move "$db"
 
 say "4a. the application's attachment was ended by the shutdown"
 before=$(wc -c < "$tmp/holder.out")
