@@ -29,13 +29,13 @@
 SET LIST OFF;
 SET HEADING OFF;
 SET TERM ^ ;
-EXECUTE BLOCK RETURNS (VERIFY VARCHAR(120)) AS
+EXECUTE BLOCK RETURNS (VERIFY VARCHAR(130)) AS
   DECLARE call_text VARCHAR(700);
   DECLARE op VARCHAR(5);
   DECLARE answer VARCHAR(700);
   DECLARE test_text VARCHAR(1600);
   DECLARE got VARCHAR(1000) CHARACTER SET OCTETS;
-  DECLARE shown VARCHAR(240);
+  DECLARE shown VARCHAR(130);
   DECLARE i INTEGER;
   DECLARE ok SMALLINT;
   DECLARE binary SMALLINT;
@@ -108,15 +108,15 @@ BEGIN
     UNION ALL SELECT q'{LIMPA(:BYTES)}', '=', q'{'0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'}' FROM RDB$DATABASE
     UNION ALL SELECT q'{LIMPA(12345.67)}', '=', q'{'1234567'}' FROM RDB$DATABASE
     UNION ALL SELECT q'{LIMPA(DATE '2024-02-29')}', '=', q'{'20240229'}' FROM RDB$DATABASE
-    UNION ALL SELECT q'{OCTET_LENGTH(LIMPA(RPAD(CAST('' AS VARCHAR(1) CHARACTER SET NONE), 32765, 'ab-')))}', '=', q'{21844}' FROM RDB$DATABASE
-    UNION ALL SELECT q'{RIGHT(LIMPA(RPAD(CAST('' AS VARCHAR(1) CHARACTER SET NONE), 32765, 'ab-.9')), 6)}', '=', q'{'ab9ab9'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{OCTET_LENGTH(LIMPA(RPAD(_NONE '', 32765, 'ab-')))}', '=', q'{21844}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{RIGHT(LIMPA(RPAD(_NONE '', 32765, 'ab-.9')), 6)}', '=', q'{'ab9ab9'}' FROM RDB$DATABASE
     UNION ALL SELECT q'{LIMPA(NULL)}', '=', q'{''}' FROM RDB$DATABASE
     -- STRBLOB: a blob holding the bytes of the text.
     UNION ALL SELECT q'{CAST(STRBLOB('hello') AS VARCHAR(10))}', '=', q'{'hello'}' FROM RDB$DATABASE
     UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB('hello'))}', '=', q'{5}' FROM RDB$DATABASE
     UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB(''))}', '=', q'{0}' FROM RDB$DATABASE
     UNION ALL SELECT q'{CAST(STRBLOB(:BYTES) AS VARCHAR(255) CHARACTER SET OCTETS)}', '=', q'{:BYTES}' FROM RDB$DATABASE
-    UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB(RPAD(CAST('' AS VARCHAR(1) CHARACTER SET NONE), 32765, 'xyz')))}', '=', q'{32765}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB(RPAD(_NONE '', 32765, 'xyz')))}', '=', q'{32765}' FROM RDB$DATABASE
     UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB(NULL))}', '=', q'{0}' FROM RDB$DATABASE
   ) AS checks (c, o, a) INTO :call_text, :op, :answer DO
   BEGIN
@@ -168,7 +168,7 @@ BEGIN
         shown = 'NULL';
       ELSE IF (binary = 0) THEN
       BEGIN
-        shown = IIF(answer STARTING WITH '''', '''' || LEFT(got, 110) || '''', LEFT(got, 110));
+        shown = IIF(answer STARTING WITH '''', '''' || LEFT(got, 60) || '''', LEFT(got, 60));
         WHEN ANY DO
           shown = NULL;  -- not text in this character set
       END
@@ -176,7 +176,7 @@ BEGIN
       BEGIN
         shown = 'x''';
         i = 1;
-        WHILE (i <= OCTET_LENGTH(got) AND i <= 55) DO
+        WHILE (i <= OCTET_LENGTH(got) AND i <= 30) DO
         BEGIN
           shown = shown ||
             SUBSTRING('0123456789ABCDEF' FROM BIN_SHR(ASCII_VAL(SUBSTRING(got FROM i FOR 1)), 4) + 1 FOR 1) ||
@@ -185,11 +185,13 @@ BEGIN
         END
         shown = shown || '''';
       END
-      -- One line of at most 120 characters.
+      -- One line of at most 130 characters, what came back kept whole.
       shown = ': got ' || shown;
-      IF (CHAR_LENGTH(VERIFY) + CHAR_LENGTH(shown) > 120) THEN
-        shown = LEFT(shown, MAXVALUE(117 - CHAR_LENGTH(VERIFY), 0)) || '...';
-      VERIFY = LEFT(VERIFY || shown, 120);
+      IF (CHAR_LENGTH(shown) > 64) THEN
+        shown = LEFT(shown, 61) || '...';
+      IF (CHAR_LENGTH(VERIFY) + CHAR_LENGTH(shown) > 130) THEN
+        VERIFY = LEFT(VERIFY, 127 - CHAR_LENGTH(shown)) || '...';
+      VERIFY = VERIFY || shown;
     END
     SUSPEND;
   END
