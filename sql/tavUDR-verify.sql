@@ -39,7 +39,7 @@ EXECUTE BLOCK RETURNS (VERIFY VARCHAR(130)) AS
   DECLARE shown VARCHAR(130);
   DECLARE i INTEGER;
   DECLARE ok SMALLINT;
-  DECLARE binary SMALLINT;
+  DECLARE is_bytes SMALLINT;
   DECLARE err_state CHAR(5);
   DECLARE err_code INTEGER;
   -- :BYTES in a check stands for every byte value from 1 to 255, in order.
@@ -137,11 +137,11 @@ BEGIN
     UNION ALL SELECT q'{STRBLOB(NULL)}', 'null', '' FROM RDB$DATABASE
   ) AS checks (c, o, a) INTO :call_text, :op, :answer DO
   BEGIN
-    -- A text answer is compared with its length; a binary one is shown in hex.
-    binary = IIF(answer STARTING WITH 'x''' OR POSITION(':BYTES' IN answer) > 0, 1, 0);
+    -- A text answer is compared with its length; one in bytes is shown in hex.
+    is_bytes = IIF(answer STARTING WITH 'x''' OR POSITION(':BYTES' IN answer) > 0, 1, 0);
     test_text = CASE op
       WHEN '=' THEN 'x = (' || answer || ')' ||
-                    IIF(binary = 1 OR answer STARTING WITH '''',
+                    IIF(is_bytes = 1 OR answer STARTING WITH '''',
                         ' AND OCTET_LENGTH(x) = OCTET_LENGTH(' || answer || ')', '')
       WHEN '~' THEN 'ABS(x - (' || answer || ')) <= 1e-15 * ABS(' || answer || ')'
       WHEN 'null' THEN 'x IS NULL'
@@ -183,7 +183,7 @@ BEGIN
         shown = 'no error';
       ELSE IF (got IS NULL) THEN
         shown = 'NULL';
-      ELSE IF (binary = 0) THEN
+      ELSE IF (is_bytes = 0) THEN
       BEGIN
         shown = IIF(answer STARTING WITH '''', '''' || LEFT(got, 60) || '''', LEFT(got, 60));
         WHEN ANY DO
