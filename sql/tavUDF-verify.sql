@@ -24,7 +24,8 @@
  *   fails  the call raises an error with this SQLSTATE and GDSCODE (the
  *          message text varies between server versions)
  * The texts and bytes are ASCII or hex literals, so the script reads the
- * same in a database and a connection of any character set.
+ * same in a database and a connection of any character set.  The checks of
+ * the INT128 and DECFLOAT types run on Firebird 4 and later only.
  */
 SET LIST OFF;
 SET HEADING OFF;
@@ -63,6 +64,21 @@ BEGIN
     UNION ALL SELECT q'{TAV_POWER(2, CAST(0.01 AS NUMERIC(9,2)))}', '~', q'{1.0069555500567189e0}' FROM RDB$DATABASE
     UNION ALL SELECT q'{TAV_POWER(4, CAST(0.25 AS FLOAT))}', '~', q'{1.4142135623730951e0}' FROM RDB$DATABASE
     UNION ALL SELECT q'{TAV_POWER(16, CAST(-0.5 AS DOUBLE PRECISION))}', '=', q'{0.25e0}' FROM RDB$DATABASE
+    -- TAV_POWER: integer expressions that Firebird 4 and later type as INT128.
+    UNION ALL SELECT q'{TAV_POWER(CAST(30 AS BIGINT) / 3, 2)}', '=', q'{100e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(30 AS BIGINT) * CAST(30 AS BIGINT), 1)}', '=', q'{900e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER((SELECT SUM(CAST(30 AS BIGINT)) FROM RDB$DATABASE), 2)}', '=', q'{900e0}' FROM RDB$DATABASE
+    -- TAV_POWER: the numeric types of Firebird 4 and later, there only.
+    UNION ALL SELECT q'{TAV_POWER(CAST(123.45 AS NUMERIC(38,2)), 2)}', '~', q'{15239.9025e0}' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    UNION ALL SELECT q'{TAV_POWER(CAST(-2 AS INT128), 3)}', '=', q'{-8e0}' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    UNION ALL SELECT q'{TAV_POWER(CAST(1.5 AS DECFLOAT(16)), 2)}', '=', q'{2.25e0}' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    UNION ALL SELECT q'{TAV_POWER(2, CAST(0.5 AS DECFLOAT(34)))}', '~', q'{1.4142135623730951e0}' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    UNION ALL SELECT q'{TAV_POWER(CAST(NULL AS DECFLOAT(34)), 2)}', 'null', '' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
     -- TAV_POWER: the rules at the edges.
     UNION ALL SELECT q'{TAV_POWER(0, 0)}', '=', q'{1e0}' FROM RDB$DATABASE
     UNION ALL SELECT q'{TAV_POWER(0, 5)}', '=', q'{0e0}' FROM RDB$DATABASE
