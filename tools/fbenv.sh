@@ -12,18 +12,27 @@
 #                                  server and embedded user management alike
 #   fb_udr_dir ROOT DIR            root whose UDR engine loads its modules
 #                                  (lib<name>.so) from DIR only
+#   fb_probe NAME                  a result of cmake/FindFirebird.cmake, the
+#                                  probe of the installed server
 #
 # The engine reads firebird.conf, plugins.conf and databases.conf from the
 # directory in $FIREBIRD; everything else is linked from the installed server.
 
 FB_PACKAGES=(firebird3.0-server-core firebird3.0-utils firebird-dev)
 
+# fb_probe NAME: one result of the build's probe of the installed server
+# (cmake/FindFirebird.cmake: FIREBIRD_INSTALL_DIR, FIREBIRD_UDF_DIR,
+# FIREBIRD_UDR_DIR, FIREBIRD_SERVER, FIREBIRD_ISQL, ...); empty when absent.
+fb_probe() {
+    local here
+    here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    cmake -P "$here/cmake/FindFirebird.cmake" | sed -n "s/^$1=//p"
+}
+
 fb_install_dir() {
     local d
-    for d in /usr/lib/"$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)"/firebird/3.0 \
-             /usr/lib/x86_64-linux-gnu/firebird/3.0 /opt/firebird; do
-        [ -d "$d/plugins" ] && { echo "$d"; return 0; }
-    done
+    d=$(fb_probe FIREBIRD_INSTALL_DIR)
+    [ -n "$d" ] && { echo "$d"; return 0; }
     echo "fbenv: no Firebird 3.0 installation found" >&2
     return 1
 }

@@ -32,8 +32,8 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../../tools/fbenv.sh
 . "$src/tools/fbenv.sh"
 
-server=/usr/sbin/firebird
-[ -x "$server" ] || { echo "no $server: install firebird3.0-server" >&2; exit 1; }
+server=$(fb_probe FIREBIRD_SERVER)
+[ -x "$server" ] || { echo "no Firebird server: install firebird3.0-server" >&2; exit 1; }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-load.XXXXXX")
 server_pid=
