@@ -20,9 +20,21 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { printf '+ %s\n' "$*"; "$@"; }
 
 server_pid=
+# SIGTERM, then SIGKILL if the server has not ended 30 s later: seen once
+# on a loaded machine, the server had unloaded the modules after SIGTERM and
+# went on polling its listening socket.
 stop_server() {
     [ -n "$server_pid" ] || return 0
     kill "$server_pid" 2>/dev/null || true
+    local i
+    for i in $(seq 1 300); do
+        kill -0 "$server_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$server_pid" 2>/dev/null; then
+        echo "the server did not end 30 s after SIGTERM: SIGKILL" >&2
+        kill -KILL "$server_pid" 2>/dev/null || true
+    fi
     wait "$server_pid" 2>/dev/null || true
     server_pid=
 }
