@@ -26,6 +26,9 @@
  * The texts and bytes are ASCII or hex literals, so the script reads the
  * same in a database and a connection of any character set.  The checks of
  * the INT128 and DECFLOAT types run on Firebird 4 and later only.
+ *
+ * Around the table, the checking block is the same as in tavUDR-verify.sql, to
+ * the letter (test/check_verify_scripts.cmake compares them).
  */
 SET LIST OFF;
 SET HEADING OFF;
