@@ -4,9 +4,10 @@
  *
  *   isql-fb -i tavUDR.sql 'host:/path/db.fdb' -user SYSDBA -password ...
  *
- * The server loads libtavUDR.so from the directory in the path
- * of UDR_config in its plugins.conf, by default its plugins/udr directory,
- * where `cmake --install` puts it.  No UdfAccess setting is needed.
+ * The server loads libtavUDR.so (tavUDR.dll on Windows) from the directory in
+ * the path of UDR_config in its plugins.conf, by default its plugins/udr
+ * directory, where `cmake --install` and the Windows zips put it.  No
+ * UdfAccess setting is needed.
  *
  * Moving from the legacy functions: every routine is declared with CREATE OR
  * ALTER, which turns a legacy declaration of the same name (tavUDF.sql) into
