@@ -6,7 +6,8 @@
 #            SQL scripts, README.md, LICENSE, copyright, changelog.gz
 #                          -> share/doc/tavudf under the prefix
 #   Windows: tavUDF.dll    -> UDF/ (the prefix is the server's install directory)
-#            the legacy SQL scripts, README.md, LICENSE -> doc/tavUDF/
+#            tavUDR.dll    -> plugins/udr/
+#            SQL scripts, README.md, LICENSE -> doc/tavUDF/
 #
 # The Linux module directories default to what FindFirebird found: absolute
 # directories of the installed server (or of Debian's layout without one),
@@ -24,8 +25,14 @@ endif()
 if(WIN32)
   set(TAVUDF_UDF_DIR "UDF" CACHE PATH
       "Install directory of tavUDF.dll, relative to the server's install directory")
+  set(TAVUDF_UDR_DIR "plugins/udr" CACHE PATH
+      "Install directory of tavUDR.dll, relative to the server's install directory")
   set(TAVUDF_DOC_DIR "doc/tavUDF" CACHE PATH "Install directory of the scripts and documents")
-  set(_sql_scripts sql/tavUDF.sql sql/tavUDF-drop.sql sql/tavUDF-power-builtin.sql)
+  set(_sql_scripts sql/tavUDF.sql sql/tavUDF-drop.sql sql/tavUDF-power-builtin.sql
+                   sql/tavUDF-verify.sql)
+  if(TARGET tavUDR)
+    list(APPEND _sql_scripts sql/tavUDR.sql sql/tavUDR-drop.sql sql/tavUDR-verify.sql)
+  endif()
 else()
   # Earlier builds cached a path relative to the prefix, where no server looks.
   if(TAVUDF_UDR_DIR STREQUAL "${CMAKE_INSTALL_LIBDIR}/firebird/3.0/plugins/udr")
@@ -38,7 +45,7 @@ else()
   set(TAVUDF_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/tavudf" CACHE PATH
       "Install directory of the scripts and documents")
   set(_sql_scripts sql/tavUDF.sql sql/tavUDF-drop.sql sql/tavUDF-power-builtin.sql
-                   sql/tavUDR.sql sql/tavUDR-drop.sql)
+                   sql/tavUDF-verify.sql sql/tavUDR.sql sql/tavUDR-drop.sql sql/tavUDR-verify.sql)
 endif()
 
 install(TARGETS tavUDF LIBRARY DESTINATION "${TAVUDF_UDF_DIR}" PERMISSIONS ${_module_permissions})

@@ -4,7 +4,7 @@
 #                  server (its UDF and plugins/udr directories)
 #   Windows build: tavUDF-<version>-win64.zip or -win32.zip, laid out as the
 #                  files go into the server's install directory (UDF\tavUDF.dll,
-#                  doc\tavUDF\...)
+#                  plugins\udr\tavUDR.dll, doc\tavUDF\...)
 #
 # `cpack --preset deb` (win64, win32) or `./run package` makes them.  The
 # package never touches the server's configuration: the legacy module needs

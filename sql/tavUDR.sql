@@ -4,9 +4,10 @@
  *
  *   isql-fb -i tavUDR.sql 'host:/path/db.fdb' -user SYSDBA -password ...
  *
- * The server loads libtavUDR.so from the directory in the path
- * of UDR_config in its plugins.conf, by default its plugins/udr directory,
- * where `cmake --install` puts it.  No UdfAccess setting is needed.
+ * The server loads libtavUDR.so (tavUDR.dll on Windows) from the directory in
+ * the path of UDR_config in its plugins.conf, by default its plugins/udr
+ * directory, where `cmake --install` and the Windows zips put it.  No
+ * UdfAccess setting is needed.
  *
  * Moving a database from the legacy functions (tavUDF.sql).  Every routine
  * is declared with CREATE OR ALTER, which turns the legacy declaration of the

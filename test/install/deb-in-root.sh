@@ -2,10 +2,11 @@
 # deb-in-root.sh DEB PORT - runs inside a throwaway Debian 12 root that has
 # firebird3.0-server (tools/debroot.sh): installs DEB with dpkg -i, starts the
 # server on 127.0.0.1:PORT with a password made up here, declares the UDR
-# routines from the installed tavUDR.sql (no configuration change) and calls
-# them, then allows the legacy module (UdfAccess, in this root's
-# firebird.conf), declares it from the installed tavUDF.sql and calls it,
-# and finally removes the package and checks that nothing of it is left.
+# routines from the installed tavUDR.sql (no configuration change), calls
+# them and runs the installed check script tavUDR-verify.sql, then allows the
+# legacy module (UdfAccess, in this root's firebird.conf), declares it from
+# the installed tavUDF.sql, calls it and runs tavUDF-verify.sql, and finally
+# removes the package and checks that nothing of it is left.
 set -euo pipefail
 deb=$1 port=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,9 +20,21 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { printf '+ %s\n' "$*"; "$@"; }
 
 server_pid=
+# SIGTERM, then SIGKILL if the server has not ended 30 s later: seen once
+# on a loaded machine, the server had unloaded the modules after SIGTERM and
+# went on polling its listening socket.
 stop_server() {
     [ -n "$server_pid" ] || return 0
     kill "$server_pid" 2>/dev/null || true
+    local i
+    for i in $(seq 1 300); do
+        kill -0 "$server_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$server_pid" 2>/dev/null; then
+        echo "the server did not end 30 s after SIGTERM: SIGKILL" >&2
+        kill -KILL "$server_pid" 2>/dev/null || true
+    fi
     wait "$server_pid" 2>/dev/null || true
     server_pid=
 }
@@ -43,6 +56,17 @@ sql() {  # sql DATABASE ISQL-ARGS...: isql-fb through the server, stops at the f
     local db=$1
     shift
     isql-fb -q -bail -user SYSDBA -password "$pw" "$@" "127.0.0.1/$port:$data/$db"
+}
+
+# verify DATABASE SCRIPT: the installed check script passes every check.
+verify() {
+    local out=$work/$2.out
+    sql "$1" -i "$doc/$2" > "$out" 2>&1 || { cat "$out"; fail "$2 did not run"; }
+    if grep -q '^FAIL' "$out" || ! tail -n 3 "$out" | grep -Eq '^[0-9]+ passed, 0 failed *$'; then
+        cat "$out"
+        fail "$2: not every check passed"
+    fi
+    echo "$2: $(grep -Eo '^[0-9]+ passed, 0 failed' "$out")"
 }
 
 # The server's directories, as its own package lays them out.
@@ -81,6 +105,7 @@ step sql udr.fdb -i "$doc/tavUDR.sql"
 sql udr.fdb -i "$here/calls.sql" > "$work/udr.out" 2>&1 || { cat "$work/udr.out"; fail "UDR calls"; }
 diff -u "$here/calls.expected" "$work/udr.out" || fail "UDR routines: output differs from calls.expected"
 echo "UDR routines: as expected"
+verify udr.fdb tavUDR-verify.sql
 
 echo "== legacy functions from $doc/tavUDF.sql"
 echo "create database '127.0.0.1/$port:$data/udf.fdb' user 'SYSDBA' password '$pw' default character set utf8;" |
@@ -99,6 +124,7 @@ start_server
 sql udf.fdb -i "$here/calls.sql" > "$work/udf.out" 2>&1 || { cat "$work/udf.out"; fail "legacy calls"; }
 diff -u "$here/calls.expected" "$work/udf.out" || fail "legacy functions: output differs from calls.expected"
 echo "legacy functions (UdfAccess = Restrict UDF): as expected"
+verify udf.fdb tavUDF-verify.sql
 stop_server
 
 echo "== dpkg -r"

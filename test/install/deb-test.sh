@@ -32,7 +32,8 @@ expected_files() {
     echo "$fb/UDF/tavUDF.so"
     echo "$fb/plugins/udr/libtavUDR.so"
     for f in README.md LICENSE copyright changelog.gz tavUDF.sql tavUDF-drop.sql \
-             tavUDF-power-builtin.sql tavUDR.sql tavUDR-drop.sql; do
+             tavUDF-power-builtin.sql tavUDF-verify.sql tavUDR.sql tavUDR-drop.sql \
+             tavUDR-verify.sql; do
         echo "$doc/$f"
     done
 }

@@ -1,12 +1,16 @@
-// The built libtavUDR.so in a fake host (fake_host.h): loaded with dlopen,
-// registered through firebird_udr_plugin, its routines set up from message
+// The built libtavUDR.so (tavUDR.dll) in a fake host (fake_host.h): loaded
+// with dlopen (LoadLibrary), registered through firebird_udr_plugin, its routines set up from message
 // metadata and executed on messages, compared with the legacy module
 // tavUDF.so called by descriptor as the server calls it.  Covers what the
 // real engine rarely or never does: unaligned messages, failing blob calls,
 // interface reference counts, many threads on one routine object.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -36,16 +40,40 @@ typedef PARAMDSC* (*PowerFn)(PARAMDSC*, PARAMDSC*, PARAMDSC*);
 typedef ISC_TIMESTAMP* (*FdomFn)(ISC_TIMESTAMP*);
 typedef char* (*LimpaFn)(const char*, char*);
 
+// A module loaded as the server loads it, its symbols by name, and why a
+// load failed.
+#ifdef _WIN32
+void* OpenModule(const char* path) { return reinterpret_cast<void*>(LoadLibraryA(path)); }
+std::string LoadError() { return "LoadLibrary error " + std::to_string(GetLastError()); }
+template <typename Fn>
+Fn Symbol(void* module, const char* name) {
+    // Through void(*)(void), the one function type that any other converts to
+    // without a warning.
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)(void)>(
+        GetProcAddress(static_cast<HMODULE>(module), name)));
+}
+#else
+void* OpenModule(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+std::string LoadError() {
+    const char* text = dlerror();
+    return text ? text : "";
+}
+template <typename Fn>
+Fn Symbol(void* module, const char* name) {
+    return reinterpret_cast<Fn>(dlsym(module, name));
+}
+#endif
+
 // Both modules, loaded once.
 struct Modules {
     Modules() {
-        udr = dlopen(TAVUDR_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        udf = dlopen(TAVUDF_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        udr = OpenModule(TAVUDR_MODULE_PATH);
+        udf = OpenModule(TAVUDF_MODULE_PATH);
         if (!udr || !udf) return;
-        entry = reinterpret_cast<EntryPoint>(dlsym(udr, "firebird_udr_plugin"));
-        power = reinterpret_cast<PowerFn>(dlsym(udf, "Power"));
-        fdom = reinterpret_cast<FdomFn>(dlsym(udf, "FDOM"));
-        limpa = reinterpret_cast<LimpaFn>(dlsym(udf, "Limpa"));
+        entry = Symbol<EntryPoint>(udr, "firebird_udr_plugin");
+        power = Symbol<PowerFn>(udf, "Power");
+        fdom = Symbol<FdomFn>(udf, "FDOM");
+        limpa = Symbol<LimpaFn>(udf, "Limpa");
         if (!entry) return;
         fake::Status* raw = new fake::Status;
         myUnloadFlag = entry(raw, &theirUnloadFlag, &plugin);
@@ -160,8 +188,8 @@ class Udr : public ::testing::Test {
 protected:
     void SetUp() override {
         Modules& m = Loaded();
-        ASSERT_NE(m.udr, nullptr) << dlerror();
-        ASSERT_NE(m.udf, nullptr) << dlerror();
+        ASSERT_NE(m.udr, nullptr) << LoadError();
+        ASSERT_NE(m.udf, nullptr) << LoadError();
         ASSERT_TRUE(m.entry && m.power && m.fdom && m.limpa);
         ASSERT_FALSE(m.registrationFailed);
     }

@@ -1,6 +1,7 @@
 # Fails unless the DLL MODULE exports exactly Power @1, StrBlob @2, Limpa @3
-# and FDOM @4, undecorated, and imports from system DLLs only (no MinGW
-# runtime DLL: the C++ and GCC runtimes are linked in).  Reads OBJDUMP -p.
+# and FDOM @4 (or exactly the NAME@ORDINAL list in EXPECTED), undecorated, and
+# imports from system DLLs only (no MinGW runtime DLL: the C++ and GCC
+# runtimes are linked in).  Reads OBJDUMP -p.
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump -p failed on ${MODULE}")
@@ -34,12 +35,18 @@ foreach(line IN LISTS lines)
 endforeach()
 
 list(SORT exports)
-set(expected FDOM@4 Limpa@3 Power@1 StrBlob@2)
+if(DEFINED EXPECTED)   # a list, e.g. -DEXPECTED=firebird_udr_plugin@1
+  set(expected ${EXPECTED})
+  list(SORT expected)
+else()
+  set(expected FDOM@4 Limpa@3 Power@1 StrBlob@2)
+endif()
 if(NOT exports STREQUAL expected)
   message(FATAL_ERROR "exports: '${exports}', expected: '${expected}'")
 endif()
-if(NOT address_entries EQUAL 4)
-  message(FATAL_ERROR "export address table has ${address_entries} entries, expected 4")
+list(LENGTH expected count)
+if(NOT address_entries EQUAL count)
+  message(FATAL_ERROR "export address table has ${address_entries} entries, expected ${count}")
 endif()
 
 if(NOT imports)

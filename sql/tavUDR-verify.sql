@@ -1,0 +1,238 @@
+/*
+ * tavUDR-verify.sql - checks the tavUDF routines (module tavUDR) on the
+ * server it runs on.
+ *
+ *   isql-fb -i tavUDR-verify.sql 'host:/path/db.fdb' -user SYSDBA -password ...
+ *
+ * Run it after tavUDR.sql, in the same database.  Each check calls one
+ * routine on the server, which loads libtavUDR.so / tavUDR.dll for it, and
+ * compares the answer with the one written below; it prints one line per
+ * check ("pass" or "FAIL", the call and the expected answer, and for a
+ * failure what came back) and a last line "N passed, N failed".  A failure
+ * names what is wrong: a module the server cannot load, a routine declared
+ * otherwise than in tavUDR.sql, or a wrong answer.
+ *
+ * It changes nothing in the database: one EXECUTE BLOCK that only reads, in
+ * the current transaction; it creates no object and writes no row, and it
+ * commits nothing.  It runs as well in a read-only transaction.
+ *
+ * The checks are a table: the call, how it is compared, the answer.
+ *   =      equal; a text answer byte for byte, its length included
+ *   ~      a DOUBLE PRECISION within a relative 1e-15 of the answer (a few
+ *          units of its last bit: the conversion of a NUMERIC to DOUBLE
+ *          PRECISION can round differently in the last bit)
+ *   null   the result is NULL
+ *   fails  the call raises an error with this SQLSTATE and GDSCODE (the
+ *          message text varies between server versions)
+ * The texts and bytes are ASCII or hex literals, so the script reads the
+ * same in a database and a connection of any character set.  The checks of
+ * the INT128 and DECFLOAT types run on Firebird 4 and later only.
+ *
+ * Around the table, the checking block is the same as in tavUDF-verify.sql, to
+ * the letter (test/check_verify_scripts.cmake compares them).
+ */
+SET LIST OFF;
+SET HEADING OFF;
+SET TERM ^ ;
+EXECUTE BLOCK RETURNS (VERIFY VARCHAR(130)) AS
+  DECLARE call_text VARCHAR(700);
+  DECLARE op VARCHAR(5);
+  DECLARE answer VARCHAR(700);
+  DECLARE test_text VARCHAR(1600);
+  DECLARE got VARCHAR(1000) CHARACTER SET OCTETS;
+  DECLARE shown VARCHAR(130);
+  DECLARE i INTEGER;
+  DECLARE ok SMALLINT;
+  DECLARE is_bytes SMALLINT;
+  DECLARE err_state CHAR(5);
+  DECLARE err_code INTEGER;
+  -- :BYTES in a check stands for every byte value from 1 to 255, in order.
+  DECLARE bytes VARCHAR(520) = q'{x'0102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9FA0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF'}';
+  DECLARE passed INTEGER = 0;
+  DECLARE failed INTEGER = 0;
+BEGIN
+  FOR SELECT TRIM(c), TRIM(o), TRIM(a) FROM (
+    -- TAV_POWER: values of every numeric type, converted by the server to
+    -- the declared DOUBLE PRECISION, as base and exponent.
+    SELECT CAST(q'{TAV_POWER(CAST(-2 AS SMALLINT), 3)}' AS VARCHAR(700)) AS c, CAST('=' AS VARCHAR(5)) AS o,
+           CAST(q'{-8e0}' AS VARCHAR(700)) AS a FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(3 AS INTEGER), CAST(2 AS INTEGER))}', '=', q'{9e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(3000000000 AS BIGINT), 2)}', '=', q'{9e18}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(123.45 AS NUMERIC(9,2)), 2)}', '~', q'{15239.9025e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(12345678901234.5678 AS NUMERIC(18,4)), 2)}', '~', q'{1.5241578753238836e26}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(-1.5 AS DECIMAL(3,1)), 2)}', '=', q'{2.25e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(1.5 AS FLOAT), 2)}', '=', q'{2.25e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(2 AS DOUBLE PRECISION), 0.5e0)}', '~', q'{1.4142135623730951e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, CAST(-1 AS SMALLINT))}', '=', q'{0.5e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, CAST(62 AS BIGINT))}', '=', q'{4611686018427387904e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(10, CAST(-1.5 AS DECIMAL(3,1)))}', '~', q'{0.031622776601683791e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, CAST(0.01 AS NUMERIC(9,2)))}', '~', q'{1.0069555500567189e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(4, CAST(0.25 AS FLOAT))}', '~', q'{1.4142135623730951e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(16, CAST(-0.5 AS DOUBLE PRECISION))}', '=', q'{0.25e0}' FROM RDB$DATABASE
+    -- TAV_POWER: integer expressions that Firebird 4 and later type as INT128.
+    UNION ALL SELECT q'{TAV_POWER(CAST(30 AS BIGINT) / 3, 2)}', '=', q'{100e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(30 AS BIGINT) * CAST(30 AS BIGINT), 1)}', '=', q'{900e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER((SELECT SUM(CAST(30 AS BIGINT)) FROM RDB$DATABASE), 2)}', '=', q'{900e0}' FROM RDB$DATABASE
+    -- TAV_POWER: the numeric types of Firebird 4 and later, there only.
+    UNION ALL SELECT q'{TAV_POWER(CAST(123.45 AS NUMERIC(38,2)), 2)}', '~', q'{15239.9025e0}' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    UNION ALL SELECT q'{TAV_POWER(CAST(-2 AS INT128), 3)}', '=', q'{-8e0}' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    UNION ALL SELECT q'{TAV_POWER(CAST(1.5 AS DECFLOAT(16)), 2)}', '=', q'{2.25e0}' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    UNION ALL SELECT q'{TAV_POWER(2, CAST(0.5 AS DECFLOAT(34)))}', '~', q'{1.4142135623730951e0}' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    UNION ALL SELECT q'{TAV_POWER(CAST(NULL AS DECFLOAT(34)), 2)}', 'null', '' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    -- TAV_POWER: the rules at the edges.
+    UNION ALL SELECT q'{TAV_POWER(0, 0)}', '=', q'{1e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(0, 5)}', '=', q'{0e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(-2e0, -2e0)}', '=', q'{0.25e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(-8, 0)}', '=', q'{1e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(10, 300)}', '~', q'{1e300}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(10, -400)}', '=', q'{0e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, -1074) / TAV_POWER(2, -1073)}', '=', q'{0.5e0}' FROM RDB$DATABASE
+    -- TAV_POWER: NULL gives NULL.
+    UNION ALL SELECT q'{TAV_POWER(NULL, 2)}', 'null', '' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, NULL)}', 'null', '' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(NULL, 0)}', 'null', '' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(NULL AS NUMERIC(9,2)), CAST(NULL AS SMALLINT))}', 'null', '' FROM RDB$DATABASE
+    -- TAV_POWER: what is not a number, and results that are not finite
+    -- numbers, are refused.
+    UNION ALL SELECT q'{TAV_POWER('abc', 2)}', 'fails', '22018 335544334' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, DATE '2024-01-01')}', 'fails', '22018 335544334' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(-8, 0.5)}', 'fails', '22000 335544321' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(0, -2)}', 'fails', '22000 335544321' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(0, -0.5)}', 'fails', '22000 335544321' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, 1024)}', 'fails', '22000 335544321' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(10, 3000000000)}', 'fails', '22000 335544321' FROM RDB$DATABASE
+    -- TAV_POWER_N18_4: a NUMERIC(18,4) base.
+    UNION ALL SELECT q'{TAV_POWER_N18_4(123.45, 2)}', '~', q'{15239.9025e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER_N18_4(12345678901234.5678, 2)}', '~', q'{1.5241578753238836e26}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER_N18_4(0.0001, CAST(-1 AS SMALLINT))}', '~', q'{1e4}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER_N18_4(-2, 3)}', '=', q'{-8e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER_N18_4(2, 0.5e0)}', '~', q'{1.4142135623730951e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER_N18_4(NULL, 2)}', 'null', '' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER_N18_4(2, NULL)}', 'null', '' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER_N18_4(-8, 0.5)}', 'fails', '22000 335544321' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER_N18_4(1e15, 2)}', 'fails', '22003 335544321' FROM RDB$DATABASE
+    -- FDOM: the first of the month at the same time of day, to the
+    -- millisecond; both ends of the calendar.
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '2024-02-29 13:45:10.1234')}', '=', q'{TIMESTAMP '2024-02-01 13:45:10.1230'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '2024-02-01 00:00:00')}', '=', q'{TIMESTAMP '2024-02-01 00:00:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '2000-01-01 23:59:59.9999')}', '=', q'{TIMESTAMP '2000-01-01 23:59:59.9990'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '1900-03-31 12:00:00')}', '=', q'{TIMESTAMP '1900-03-01 12:00:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '1899-11-30 06:00:00')}', '=', q'{TIMESTAMP '1899-11-01 06:00:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '1858-11-17 00:00:00')}', '=', q'{TIMESTAMP '1858-11-01 00:00:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '0001-01-01 00:00:00')}', '=', q'{TIMESTAMP '0001-01-01 00:00:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '0001-01-15 08:30:00')}', '=', q'{TIMESTAMP '0001-01-01 08:30:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '9999-12-31 23:59:59.9999')}', '=', q'{TIMESTAMP '9999-12-01 23:59:59.9990'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(DATE '2020-02-29')}', '=', q'{TIMESTAMP '2020-02-01 00:00:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(NULL)}', 'null', '' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(CAST(NULL AS TIMESTAMP))}', 'null', '' FROM RDB$DATABASE
+    -- LIMPA: ASCII letters and digits kept, every other byte dropped, NUL
+    -- bytes included.
+    UNION ALL SELECT q'{LIMPA('123.456.789-09')}', '=', q'{'12345678909'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA('Ab-12 cd')}', '=', q'{'Ab12cd'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(' -./')}', '=', q'{''}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA('')}', '=', q'{''}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(x'53E36F205061756C6F')}', '=', q'{'SoPaulo'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(x'53C3A36F205061756C6F')}', '=', q'{'SoPaulo'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(:BYTES)}', '=', q'{'0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(x'4100420000432D')}', '=', q'{'ABC'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(12345.67)}', '=', q'{'1234567'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(DATE '2024-02-29')}', '=', q'{'20240229'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{OCTET_LENGTH(LIMPA(RPAD(_NONE '', 32765, 'ab-')))}', '=', q'{21844}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{RIGHT(LIMPA(RPAD(_NONE '', 32765, 'ab-.9')), 6)}', '=', q'{'ab9ab9'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(NULL)}', 'null', '' FROM RDB$DATABASE
+    -- STRBLOB: a text blob holding the text, in the database's character
+    -- set; at most 8,191 characters.
+    UNION ALL SELECT q'{CAST(STRBLOB('hello') AS VARCHAR(10))}', '=', q'{'hello'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB('hello'))}', '=', q'{5}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB(''))}', '=', q'{0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{CAST(STRBLOB(LEFT(:BYTES, 127)) AS VARCHAR(127) CHARACTER SET OCTETS)}', '=', q'{LEFT(:BYTES, 127)}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{CHAR_LENGTH(STRBLOB(RPAD(_NONE '', 8191, 'xyz')))}', '=', q'{8191}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{STRBLOB(RPAD(_NONE '', 8192, 'xyz'))}', 'fails', '22001 335544321' FROM RDB$DATABASE
+    UNION ALL SELECT q'{STRBLOB(NULL)}', 'null', '' FROM RDB$DATABASE
+  ) AS checks (c, o, a) INTO :call_text, :op, :answer DO
+  BEGIN
+    -- A text answer is compared with its length; one in bytes is shown in hex.
+    is_bytes = IIF(answer STARTING WITH 'x''' OR POSITION(':BYTES' IN answer) > 0, 1, 0);
+    test_text = CASE op
+      WHEN '=' THEN 'x = (' || answer || ')' ||
+                    IIF(is_bytes = 1 OR answer STARTING WITH '''',
+                        ' AND OCTET_LENGTH(x) = OCTET_LENGTH(' || answer || ')', '')
+      WHEN '~' THEN 'ABS(x - (' || answer || ')) <= 1e-15 * ABS(' || answer || ')'
+      WHEN 'null' THEN 'x IS NULL'
+      ELSE 'FALSE'
+    END;
+    -- The call is evaluated in a derived table and compared there.
+    test_text = 'SELECT CAST(x AS VARCHAR(1000) CHARACTER SET OCTETS), IIF(' || test_text ||
+                ', 1, 0) FROM (SELECT ' || call_text || ' AS x FROM RDB$DATABASE)';
+    got = NULL;
+    ok = 0;
+    err_state = NULL;
+    err_code = NULL;
+    BEGIN
+      EXECUTE STATEMENT REPLACE(test_text, ':BYTES', bytes) INTO :got, :ok;
+      WHEN ANY DO
+      BEGIN
+        err_state = SQLSTATE;
+        err_code = GDSCODE;
+      END
+    END
+    IF (op = 'fails') THEN
+      ok = IIF(err_state || ' ' || err_code = answer, 1, 0);
+    ELSE IF (err_state IS NOT NULL) THEN
+      ok = 0;
+    VERIFY = IIF(ok = 1, 'pass  ', 'FAIL  ') || call_text || ' ' || CASE op
+      WHEN 'null' THEN 'is NULL'
+      WHEN 'fails' THEN 'fails with SQLSTATE ' || REPLACE(answer, ' ', ', GDSCODE ')
+      ELSE op || ' ' || answer
+    END;
+    IF (ok = 1) THEN
+      passed = passed + 1;
+    ELSE
+    BEGIN
+      failed = failed + 1;
+      shown = NULL;
+      IF (err_state IS NOT NULL) THEN
+        shown = 'SQLSTATE ' || err_state || ', GDSCODE ' || err_code;
+      ELSE IF (op = 'fails') THEN
+        shown = 'no error';
+      ELSE IF (got IS NULL) THEN
+        shown = 'NULL';
+      ELSE IF (is_bytes = 0) THEN
+      BEGIN
+        shown = IIF(answer STARTING WITH '''', '''' || LEFT(got, 60) || '''', LEFT(got, 60));
+        WHEN ANY DO
+          shown = NULL;  -- not text in this character set
+      END
+      IF (shown IS NULL) THEN
+      BEGIN
+        shown = 'x''';
+        i = 1;
+        WHILE (i <= OCTET_LENGTH(got) AND i <= 30) DO
+        BEGIN
+          shown = shown ||
+            SUBSTRING('0123456789ABCDEF' FROM BIN_SHR(ASCII_VAL(SUBSTRING(got FROM i FOR 1)), 4) + 1 FOR 1) ||
+            SUBSTRING('0123456789ABCDEF' FROM BIN_AND(ASCII_VAL(SUBSTRING(got FROM i FOR 1)), 15) + 1 FOR 1);
+          i = i + 1;
+        END
+        shown = shown || '''';
+      END
+      -- One line of at most 130 characters, what came back kept whole.
+      shown = ': got ' || shown;
+      IF (CHAR_LENGTH(shown) > 64) THEN
+        shown = LEFT(shown, 61) || '...';
+      IF (CHAR_LENGTH(VERIFY) + CHAR_LENGTH(shown) > 130) THEN
+        VERIFY = LEFT(VERIFY, 127 - CHAR_LENGTH(shown)) || '...';
+      VERIFY = VERIFY || shown;
+    END
+    SUSPEND;
+  END
+  VERIFY = passed || ' passed, ' || failed || ' failed';
+  SUSPEND;
+END^
+SET TERM ; ^
+SET HEADING ON;

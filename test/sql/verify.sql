@@ -1,0 +1,5 @@
+-- The check script of the module, as a DBA runs it after the declarations,
+-- here inside a read-only transaction: it reads only, and every check passes.
+SET TRANSACTION READ ONLY;
+INPUT '@VERIFY@';
+ROLLBACK;
