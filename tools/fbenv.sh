@@ -5,6 +5,8 @@
 #                                  modules from MODULE_DIR only
 #   fb_isql ROOT ARGS...           isql-fb on that engine (embedded for a
 #                                  plain file path)
+#   fb_run ROOT CMD...             CMD with that root's engine (FIREBIRD=ROOT),
+#                                  e.g. a program embedding it
 #   fb_server_config ROOT PORT     adds what a private SuperServer needs:
 #                                  loopback PORT, its own security database
 #   fb_security_db ROOT            root with a security database of its own,
@@ -12,8 +14,6 @@
 #                                  server and embedded user management alike
 #   fb_udr_dir ROOT DIR            root whose UDR engine loads its modules
 #                                  (lib<name>.so) from DIR only
-#   fb_tool ROOT TOOL ARGS...      one of the engine's tools (gfix, gbak) on
-#                                  that engine
 #   fb_shared_mode ROOT            embedded engines of several processes may
 #                                  attach to one database at once (they share
 #                                  the lock files in $FIREBIRD_LOCK)
@@ -113,7 +113,7 @@ fb_isql() {
     FIREBIRD=$root isql-fb "$@"
 }
 
-fb_tool() {
+fb_run() {
     local root=$1
     shift
     FIREBIRD=$root "$@"

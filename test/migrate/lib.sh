@@ -31,7 +31,7 @@ tool_run() {
         [ "$a" = -user ] && break
         label+=" $a"
     done
-    fb_tool "$root" "$@" >> "$out" 2>&1 || rc=$?
+    fb_run "$root" "$@" >> "$out" 2>&1 || rc=$?
     echo "(${label# }: exit status $rc)" >> "$out"
 }
 
