@@ -14,6 +14,8 @@
 #                                  (lib<name>.so) from DIR only
 #   fb_server ROOT                 execs that root's SuperServer, which dies
 #                                  with its parent (run it as fb_server ROOT &)
+#   fb_probe NAME                  a result of cmake/FindFirebird.cmake, the
+#                                  probe of the installed server
 #
 # The engine reads firebird.conf, plugins.conf and databases.conf from the
 # directory in $FIREBIRD; everything else is linked from the installed server.
@@ -25,12 +27,19 @@ FB_SECURITY_FILE=security3.fdb
 # The path on this machine of a file of the installation.
 fb_installed_file() { echo "$1"; }
 
+# fb_probe NAME: one result of the build's probe of the installed server
+# (cmake/FindFirebird.cmake: FIREBIRD_INSTALL_DIR, FIREBIRD_UDF_DIR,
+# FIREBIRD_UDR_DIR, FIREBIRD_SERVER, FIREBIRD_ISQL, ...); empty when absent.
+fb_probe() {
+    local here
+    here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    cmake -P "$here/cmake/FindFirebird.cmake" | sed -n "s/^$1=//p"
+}
+
 fb_install_dir() {
     local d
-    for d in /usr/lib/"$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)"/firebird/3.0 \
-             /usr/lib/x86_64-linux-gnu/firebird/3.0 /opt/firebird; do
-        [ -d "$d/plugins" ] && { echo "$d"; return 0; }
-    done
+    d=$(fb_probe FIREBIRD_INSTALL_DIR)
+    [ -n "$d" ] && { echo "$d"; return 0; }
     echo "fbenv: no Firebird 3.0 installation found" >&2
     return 1
 }
@@ -101,7 +110,7 @@ fb_isql() {
 }
 
 fb_server() {
-    FIREBIRD=$1 exec setpriv --pdeathsig KILL /usr/sbin/firebird
+    FIREBIRD=$1 exec setpriv --pdeathsig KILL "$(fb_probe FIREBIRD_SERVER)"
 }
 
 # Firebird 4.0 in a Debian 13 root instead, when FB_DEBROOT names one.

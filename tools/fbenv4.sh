@@ -21,9 +21,23 @@ FB_SECURITY_TEMPLATE=/var/lib/firebird/4.0/system/security4.fdb
 FB_SECURITY_FILE=security4.fdb
 _fb4_src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# The probe's results that concern the engine, as seen inside the root.
+fb_probe() {
+    local p
+    case $1 in
+        FIREBIRD_INSTALL_DIR) p=/usr/lib/x86_64-linux-gnu/firebird/4.0 ;;
+        FIREBIRD_SERVER) p=/usr/sbin/firebird ;;
+        FIREBIRD_ISQL) p=/usr/bin/isql-fb ;;
+        *) return 0 ;;
+    esac
+    [ -e "$FB_DEBROOT$p" ] && echo "$p"
+    return 0
+}
+
 fb_install_dir() {
-    local d=/usr/lib/x86_64-linux-gnu/firebird/4.0
-    [ -d "$FB_DEBROOT$d/plugins" ] && { echo "$d"; return 0; }
+    local d
+    d=$(fb_probe FIREBIRD_INSTALL_DIR)
+    [ -n "$d" ] && [ -d "$FB_DEBROOT$d/plugins" ] && { echo "$d"; return 0; }
     echo "fbenv4: no Firebird 4.0 installation in $FB_DEBROOT" >&2
     return 1
 }
@@ -66,5 +80,5 @@ fb_server() {
     local root=$1 _fb4_bind
     _fb4_binds "$root"
     FIREBIRD=$root exec setpriv --pdeathsig KILL "$_fb4_src/tools/debroot.sh" run "$FB_DEBROOT" \
-        "${_fb4_bind[@]}" -- setpriv --pdeathsig KILL /usr/sbin/firebird
+        "${_fb4_bind[@]}" -- setpriv --pdeathsig KILL "$(fb_probe FIREBIRD_SERVER)"
 }

@@ -36,8 +36,9 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../../tools/fbenv.sh
 . "$src/tools/fbenv.sh"
 
-[ -x "$(fb_installed_file /usr/sbin/firebird)" ] ||
-    { echo "no server /usr/sbin/firebird: install firebird3.0-server" >&2; exit 1; }
+server=$(fb_probe FIREBIRD_SERVER)
+[ -n "$server" ] && [ -x "$(fb_installed_file "$server")" ] ||
+    { echo "no Firebird server: install firebird3.0-server" >&2; exit 1; }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-load.XXXXXX")
 server_pid=

@@ -1,0 +1,82 @@
+# What `cmake --install` puts where, for a server of this build's platform.
+# The packages (cmake/packaging.cmake) are made from the same rules.
+#
+#   Linux:   tavUDF.so     -> the server's UDF directory       (TAVUDF_UDF_DIR)
+#            libtavUDR.so  -> the server's plugins/udr directory (TAVUDF_UDR_DIR)
+#            SQL scripts, README.md, LICENSE, copyright, changelog.gz
+#                          -> share/doc/tavudf under the prefix
+#   Windows: tavUDF.dll    -> UDF/ (the prefix is the server's install directory)
+#            the legacy SQL scripts, README.md, LICENSE -> doc/tavUDF/
+#
+# The Linux module directories default to what FindFirebird found: absolute
+# directories of the installed server (or of Debian's layout without one),
+# so that an install under any prefix, or with DESTDIR, lands where the
+# server looks.
+
+set(TAVUDF_MAINTAINER "tavUDF maintainers <maintainers@tavudf.example>" CACHE STRING
+    "Maintainer named in the packages")
+set(_module_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+if(WIN32)
+  set(TAVUDF_UDF_DIR "UDF" CACHE PATH
+      "Install directory of tavUDF.dll, relative to the server's install directory")
+  set(TAVUDF_DOC_DIR "doc/tavUDF" CACHE PATH "Install directory of the scripts and documents")
+  set(_sql_scripts sql/tavUDF.sql sql/tavUDF-drop.sql sql/tavUDF-power-builtin.sql)
+else()
+  # Earlier builds cached a path relative to the prefix, where no server looks.
+  if(TAVUDF_UDR_DIR STREQUAL "${CMAKE_INSTALL_LIBDIR}/firebird/3.0/plugins/udr")
+    unset(TAVUDF_UDR_DIR CACHE)
+  endif()
+  set(TAVUDF_UDF_DIR "${FIREBIRD_UDF_DIR}" CACHE PATH
+      "Install directory of tavUDF.so (the server's UDF directory)")
+  set(TAVUDF_UDR_DIR "${FIREBIRD_UDR_DIR}" CACHE PATH
+      "Install directory of libtavUDR.so (the server's plugins/udr directory)")
+  set(TAVUDF_DOC_DIR "${CMAKE_INSTALL_DOCDIR}" CACHE PATH
+      "Install directory of the scripts and documents")
+  set(_sql_scripts sql/tavUDF.sql sql/tavUDF-drop.sql sql/tavUDF-power-builtin.sql
+                   sql/tavUDR.sql sql/tavUDR-drop.sql)
+endif()
+
+install(TARGETS tavUDF LIBRARY DESTINATION "${TAVUDF_UDF_DIR}" PERMISSIONS ${_module_permissions})
+if(TARGET tavUDR)
+  install(TARGETS tavUDR LIBRARY DESTINATION "${TAVUDF_UDR_DIR}" PERMISSIONS ${_module_permissions})
+endif()
+install(FILES ${_sql_scripts} README.md LICENSE DESTINATION "${TAVUDF_DOC_DIR}")
+
+if(NOT WIN32)
+  # Debian's documentation files: copyright (the licence, machine-readable)
+  # and changelog.gz, made from LICENSE and the version.
+  file(STRINGS LICENSE _license_lines)
+  set(_copyright "")
+  set(_body "")
+  set(_in_body OFF)
+  foreach(_line IN LISTS _license_lines)
+    if(_line MATCHES "^Copyright \\(c\\) (.*)$")
+      set(_copyright "${CMAKE_MATCH_1}")
+      set(_in_body ON)
+    elseif(_in_body)
+      if(_line STREQUAL "")
+        set(_line ".")
+      endif()
+      string(APPEND _body " ${_line}\n")
+    endif()
+  endforeach()
+  string(REGEX REPLACE "^ \\.\n" "" TAVUDF_LICENSE_BODY "${_body}")
+  string(REGEX REPLACE "\n$" "" TAVUDF_LICENSE_BODY "${TAVUDF_LICENSE_BODY}")
+  set(TAVUDF_COPYRIGHT "${_copyright}")
+  configure_file(cmake/debian-copyright.in "${CMAKE_BINARY_DIR}/doc/copyright" @ONLY)
+
+  # The release date is the one CHANGELOG.md gives for this version.
+  file(STRINGS CHANGELOG.md _release REGEX "^## ${PROJECT_VERSION} - ")
+  if(NOT _release MATCHES "^## [^ ]+ - ([0-9]+-[0-9]+-[0-9]+)")
+    message(FATAL_ERROR "CHANGELOG.md has no entry '## ${PROJECT_VERSION} - YYYY-MM-DD'")
+  endif()
+  execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_1} 00:00:00"
+                  OUTPUT_VARIABLE TAVUDF_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
+                  COMMAND_ERROR_IS_FATAL ANY)
+  configure_file(cmake/debian-changelog.in "${CMAKE_BINARY_DIR}/doc/changelog" @ONLY)
+  execute_process(COMMAND gzip -9nc INPUT_FILE "${CMAKE_BINARY_DIR}/doc/changelog"
+                  OUTPUT_FILE "${CMAKE_BINARY_DIR}/doc/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES "${CMAKE_BINARY_DIR}/doc/copyright" "${CMAKE_BINARY_DIR}/doc/changelog.gz"
+          DESTINATION "${TAVUDF_DOC_DIR}")
+endif()

@@ -1,0 +1,59 @@
+# Packages made by CPack from the install rules (cmake/install.cmake):
+#
+#   Linux build:   tavudf_<version>_<arch>.deb, for Debian's Firebird 3.0
+#                  server (its UDF and plugins/udr directories)
+#   Windows build: tavUDF-<version>-win64.zip or -win32.zip, laid out as the
+#                  files go into the server's install directory (UDF\tavUDF.dll,
+#                  doc\tavUDF\...)
+#
+# `cpack --preset deb` (win64, win32) or `./run package` makes them.  The
+# package never touches the server's configuration: the legacy module needs
+# UdfAccess set by the DBA, which the description says.
+
+set(CPACK_PACKAGE_NAME tavUDF)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The tavUDF authors")
+set(CPACK_PACKAGE_CONTACT "${TAVUDF_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "External functions for the Firebird database server")
+set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME "tavUDF-${PROJECT_VERSION}-win64")
+  else()
+    set(CPACK_PACKAGE_FILE_NAME "tavUDF-${PROJECT_VERSION}-win32")
+  endif()
+  # Unzipped in the server's install directory, every file is in its place.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_PACKAGE_NAME tavudf)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION database)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The engine and its plugins directory; libc and libstdc++ from the modules.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # The extended description; CPack puts the summary above it, indents each
+  # line and turns an empty line into Debian's paragraph break.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Four SQL functions for Firebird 3.0: TAV_POWER (a power of any numeric
+argument), FDOM (the first day of a timestamp's month), LIMPA (only the
+ASCII letters and digits of a string) and STRBLOB (a string as a blob).
+
+Two modules provide them. The UDR module libtavUDR.so goes into the server's
+plugins/udr directory and needs no configuration: declare the routines with
+/usr/share/doc/tavudf/tavUDR.sql. The legacy module tavUDF.so goes into the
+server's UDF directory; the server loads it only when firebird.conf allows
+it (Debian sets UdfAccess = None): the DBA sets UdfAccess = Restrict UDF,
+restarts the server and declares the functions with
+/usr/share/doc/tavudf/tavUDF.sql. This package never edits firebird.conf.
+
+License: MIT.")
+endif()
+
+include(CPack)

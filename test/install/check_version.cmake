@@ -1,0 +1,18 @@
+# The project's version is the one CHANGELOG.md starts with and the one the
+# README's package names carry.
+file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" first REGEX "^## " LIMIT_COUNT 1)
+if(NOT first MATCHES "^## ${VERSION} - [0-9]+-[0-9]+-[0-9]+$")
+  message(FATAL_ERROR "CHANGELOG.md starts with '${first}', not version ${VERSION}")
+endif()
+file(READ "${SOURCE_DIR}/README.md" readme)
+foreach(name tavudf_${VERSION}_amd64.deb tavUDF-${VERSION}-win64.zip tavUDF-${VERSION}-win32.zip)
+  if(NOT readme MATCHES "${name}")
+    message(FATAL_ERROR "README.md does not name ${name}")
+  endif()
+endforeach()
+string(REGEX MATCHALL "tavudf_[0-9.]+_amd64\\.deb|tavUDF-[0-9.]+-win(32|64)\\.zip" names "${readme}")
+foreach(name IN LISTS names)
+  if(NOT name MATCHES "[-_]${VERSION}[-_]")
+    message(FATAL_ERROR "README.md names ${name}: another version than ${VERSION}")
+  endif()
+endforeach()

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# deb-in-root.sh DEB PORT - runs inside a throwaway Debian 12 root that has
+# firebird3.0-server (tools/debroot.sh): installs DEB with dpkg -i, starts the
+# server on 127.0.0.1:PORT with a password made up here, declares the UDR
+# routines from the installed tavUDR.sql (no configuration change) and calls
+# them, then allows the legacy module (UdfAccess, in this root's
+# firebird.conf), declares it from the installed tavUDF.sql and calls it,
+# and finally removes the package and checks that nothing of it is left.
+set -euo pipefail
+deb=$1 port=$2
+here=$(cd "$(dirname "$0")" && pwd)
+conf=/etc/firebird/3.0/firebird.conf
+data=/var/lib/firebird/3.0/data
+doc=/usr/share/doc/tavudf
+work=/tmp/tavudf-deb
+mkdir -p "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { printf '+ %s\n' "$*"; "$@"; }
+
+server_pid=
+stop_server() {
+    [ -n "$server_pid" ] || return 0
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=
+}
+trap stop_server EXIT
+
+start_server() {
+    /usr/sbin/firebird </dev/null >>"$work/server.out" 2>&1 &
+    server_pid=$!
+    local i
+    for i in $(seq 1 100); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+        kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.out" >&2; fail "the server exited"; }
+        sleep 0.1
+    done
+    fail "the server does not listen on 127.0.0.1:$port"
+}
+
+sql() {  # sql DATABASE ISQL-ARGS...: isql-fb through the server, stops at the first error
+    local db=$1
+    shift
+    isql-fb -q -bail -user SYSDBA -password "$pw" "$@" "127.0.0.1/$port:$data/$db"
+}
+
+# The server's directories, as its own package lays them out.
+engine=$(dpkg -L firebird3.0-server-core | grep '/plugins/libEngine12\.so$')
+fbdir=$(dirname "$(dirname "$engine")")
+udr_path=$(sed -n '/UDR_config/,/}/s/^[[:space:]]*path[[:space:]]*=[[:space:]]*//p' "$fbdir/plugins.conf")
+udr_path=${udr_path//\$(dir_plugins)/$fbdir/plugins}
+conf_before=$(md5sum "$conf" "$fbdir/plugins.conf")
+
+step dpkg -i "$deb"
+dpkg -L tavudf | sort > "$work/files"
+for f in "$fbdir/UDF/tavUDF.so" "$udr_path/libtavUDR.so" "$doc/tavUDR.sql" "$doc/tavUDF.sql"; do
+    grep -qx "$f" "$work/files" && [ -f "$f" ] || fail "$f not installed"
+done
+[ "$(md5sum "$conf" "$fbdir/plugins.conf")" = "$conf_before" ] || fail "installing changed the configuration"
+grep -q '^UdfAccess = None' "$conf" || fail "$conf: UdfAccess is not Debian's None"
+
+# A password of this run; the root's own security database (a copy on the
+# overlay) is the one changed.
+pw=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+echo "create or alter user SYSDBA password '$pw' using plugin Srp; commit;" |
+    isql-fb -q -bail -user SYSDBA /var/lib/firebird/3.0/system/security3.fdb
+# Where this server listens: a free port of the machine, loopback only.  The
+# server takes the first setting of a name: Debian's RemoteBindAddress line
+# is changed in place.
+sed -i 's/^RemoteBindAddress = .*/RemoteBindAddress = 127.0.0.1/' "$conf"
+grep -q '^RemoteBindAddress = 127.0.0.1$' "$conf" || echo 'RemoteBindAddress = 127.0.0.1' >> "$conf"
+grep -q '^RemoteServicePort' "$conf" && fail "$conf already sets RemoteServicePort"
+echo "RemoteServicePort = $port" >> "$conf"
+
+echo "== UDR routines from $doc/tavUDR.sql, Debian's configuration"
+start_server
+echo "create database '127.0.0.1/$port:$data/udr.fdb' user 'SYSDBA' password '$pw' default character set utf8;" |
+    isql-fb -q -bail
+step sql udr.fdb -i "$doc/tavUDR.sql"
+sql udr.fdb -i "$here/calls.sql" > "$work/udr.out" 2>&1 || { cat "$work/udr.out"; fail "UDR calls"; }
+diff -u "$here/calls.expected" "$work/udr.out" || fail "UDR routines: output differs from calls.expected"
+echo "UDR routines: as expected"
+
+echo "== legacy functions from $doc/tavUDF.sql"
+echo "create database '127.0.0.1/$port:$data/udf.fdb' user 'SYSDBA' password '$pw' default character set utf8;" |
+    isql-fb -q -bail
+step sql udf.fdb -i "$doc/tavUDF.sql"
+# Debian's UdfAccess = None: the server refuses the module.
+if sql udf.fdb -i "$here/calls.sql" > "$work/refused.out" 2>&1; then
+    fail "the legacy module was loaded with UdfAccess = None"
+fi
+grep -q 'module name or entrypoint could not be found' "$work/refused.out" ||
+    { cat "$work/refused.out"; fail "refused for another reason"; }
+echo "UdfAccess = None: the server does not load the module, as expected"
+step sed -i 's/^UdfAccess = None$/UdfAccess = Restrict UDF/' "$conf"
+stop_server
+start_server
+sql udf.fdb -i "$here/calls.sql" > "$work/udf.out" 2>&1 || { cat "$work/udf.out"; fail "legacy calls"; }
+diff -u "$here/calls.expected" "$work/udf.out" || fail "legacy functions: output differs from calls.expected"
+echo "legacy functions (UdfAccess = Restrict UDF): as expected"
+stop_server
+
+echo "== dpkg -r"
+conf_before=$(md5sum "$conf" "$fbdir/plugins.conf")
+step dpkg -r tavudf
+dpkg-query -W -f='${Status}\n' tavudf 2>/dev/null | grep -q 'ok installed' && fail "still installed"
+[ "$(md5sum "$conf" "$fbdir/plugins.conf")" = "$conf_before" ] || fail "removing changed the configuration"
+left=0
+while read -r f; do
+    [ -e "$f" ] || [ -L "$f" ] || continue
+    # What stays must be a directory of another package (/usr, the UDF directory...).
+    if [ -d "$f" ] && [ ! -L "$f" ] && dpkg -S "$f" >/dev/null 2>&1; then continue; fi
+    echo "left behind: $f" >&2
+    left=1
+done < "$work/files"
+[ "$left" -eq 0 ] || fail "dpkg -r left files of the package"
+echo "dpkg -r: $(wc -l < "$work/files") paths of the package, none left"

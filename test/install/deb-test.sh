@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# deb-test.sh - the Debian package, as a DBA gets it.
+#
+#   deb-test.sh make BUILD_DIR PKG_DIR          CPack makes the .deb into PKG_DIR
+#   deb-test.sh contents PKG_DIR VERSION        its name, files, modes, control fields
+#   deb-test.sh lintian PKG_DIR VERSION         lintian finds no error
+#   deb-test.sh root PKG_DIR VERSION ROOT_DIR   dpkg -i in a clean Debian 12 root
+#                                               with the server (cached in ROOT_DIR),
+#                                               both modules called through it, dpkg -r
+#
+# Exits 77 after "SKIPPED: <reason>" when the machine cannot run a step.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(cd "$here/../.." && pwd)
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+arch=$(dpkg --print-architecture 2>/dev/null) || skip "not a Debian system (no dpkg)"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)
+
+the_deb() {
+    local pkg_dir=$1 version=$2
+    deb=$pkg_dir/tavudf_${version}_${arch}.deb
+    [ -f "$deb" ] || skip "no package $deb (package.deb.make did not make it)"
+}
+
+# The files of the package, as installed: the modules in Debian's Firebird
+# 3.0 directories, the rest in the documentation directory.
+expected_files() {
+    local fb=/usr/lib/$multiarch/firebird/3.0 doc=/usr/share/doc/tavudf f
+    echo "$fb/UDF/tavUDF.so"
+    echo "$fb/plugins/udr/libtavUDR.so"
+    for f in README.md LICENSE copyright changelog.gz tavUDF.sql tavUDF-drop.sql \
+             tavUDF-power-builtin.sql tavUDR.sql tavUDR-drop.sql; do
+        echo "$doc/$f"
+    done
+}
+
+cmd_make() {
+    local build=$1 pkg_dir=$2
+    command -v dpkg-shlibdeps >/dev/null || skip "needs dpkg-dev (dpkg-shlibdeps)"
+    rm -rf "$pkg_dir"
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$pkg_dir"
+}
+
+cmd_contents() {
+    the_deb "$@"
+    local field got want
+    echo "package: $(basename "$deb")"
+    # Regular files: each expected one, nothing else, root's, mode 0644.
+    got=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { sub(/^\./, "", $6); print $1, $2, $6 }' | sort)
+    want=$(expected_files | sed 's/^/-rw-r--r-- root\/root /' | sort)
+    diff <(echo "$want") <(echo "$got") || fail "files of the package (< expected, > packaged)"
+    # Directories and links: only the ones above the files.
+    if dpkg-deb -c "$deb" | awk '$1 !~ /^[-d]/' | grep .; then fail "links or special files in the package"; fi
+    for field in Package:tavudf "Version:$2" "Architecture:$arch"; do
+        got=$(dpkg-deb -f "$deb" "${field%%:*}")
+        [ "$got" = "${field#*:}" ] || fail "${field%%:*} is '$got', not '${field#*:}'"
+    done
+    got=$(dpkg-deb -f "$deb" Depends)
+    echo "Depends: $got"
+    local names
+    names=" $(tr ',' '\n' <<<"$got" | sed 's/^ *//; s/[ (].*//' | tr '\n' ' ')"
+    for want in firebird3.0-server-core libc6 libstdc++6; do
+        case $names in *" $want "*) ;; *) fail "Depends lacks $want" ;; esac
+    done
+    got=$(dpkg-deb -f "$deb" Description)
+    for want in "UdfAccess = Restrict UDF" "never edits firebird.conf" "tavUDR.sql" "License: MIT"; do
+        grep -qF "$want" <<<"$got" || fail "the description does not say '$want'"
+    done
+    # No maintainer scripts: installing and removing only unpack and delete files.
+    got=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's#^\./##' | grep -v '^$' | sort | tr '\n' ' ')
+    [ "$got" = "control md5sums " ] || fail "control files: $got (expected only control md5sums)"
+}
+
+cmd_lintian() {
+    the_deb "$@"
+    command -v lintian >/dev/null || skip "needs lintian (apt-get install lintian)"
+    lintian --fail-on error --info "$deb"
+    echo "lintian: no errors"
+}
+
+cmd_root() {
+    the_deb "$1" "$2"
+    local root=$3 reason port
+    # shellcheck source=../../tools/debroot.sh
+    . "$src/tools/debroot.sh"
+    reason=$(debroot_skip_reason)
+    [ -z "$reason" ] || skip "$reason"
+    debroot_ensure bookworm "$root" firebird3.0-server ||
+        skip "no Debian 12 root (debootstrap of bookworm failed: no archive?)"
+    # A loopback port nobody listens on (the root shares this machine's network).
+    for port in $(shuf -i 20000-45000 -n 50); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+    done
+    debroot_run "$root" --bind "$(dirname "$deb"):/srv/tavudf-pkg" --bind "$here:/srv/tavudf-test" -- \
+        bash /srv/tavudf-test/deb-in-root.sh "/srv/tavudf-pkg/$(basename "$deb")" "$port"
+}
+
+cmd=$1
+shift
+case $cmd in
+    make|contents|lintian|root) "cmd_$cmd" "$@" ;;
+    *) fail "unknown step $cmd" ;;
+esac
