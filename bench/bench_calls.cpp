@@ -14,6 +14,7 @@
 
 #include "ibase.h"
 #include "myfuncs.h"
+#include "tavUDF.h"
 
 namespace {
 
@@ -104,28 +105,36 @@ std::string SampleText(std::size_t n) {
     return s;
 }
 
+// Each case's function: the n bytes at in, NUL-terminated, filtered into
+// out (room for n + 1); the C-string ones take their length themselves.
+typedef std::size_t (*FilterFn)(const char* in, std::size_t n, char* out) noexcept;
+
 // What a C++ programmer would write first.
-char* PlainLoop(const char* in, char* out) noexcept {
+std::size_t PlainLoop(const char* in, std::size_t, char* out) noexcept {
+    char* const start = out;
     for (; *in; ++in) {
         const unsigned char c = static_cast<unsigned char>(*in);
         if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
             *out++ = *in;
     }
     *out = '\0';
-    return out;
+    return static_cast<std::size_t>(out - start);
 }
 
-char* LimpaEntry(const char* in, char* out) noexcept { return Limpa(in, out); }
+std::size_t LimpaEntry(const char* in, std::size_t, char* out) noexcept {
+    return reinterpret_cast<std::uintptr_t>(Limpa(in, out));
+}
 
-void FilterCase(benchmark::State& state, char* (*fn)(const char*, char*) noexcept) {
-    const auto n = static_cast<std::size_t>(state.range(0));
+void FilterCase(benchmark::State& state, FilterFn fn) {
+    auto n = static_cast<std::size_t>(state.range(0));
     const std::string text = SampleText(n);
     std::vector<char> out(n + 1);
     const char* in = text.c_str();
     char* o = out.data();
     for (auto _ : state) {
         benchmark::DoNotOptimize(in);
-        benchmark::DoNotOptimize(fn(in, o));
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(fn(in, n, o));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
@@ -195,16 +204,18 @@ void Register() {
     Best(benchmark::RegisterBenchmark("call/FDOM", FdomCase, &FDOM));
     Best(benchmark::RegisterBenchmark("call/chrono", FdomCase, &ChronoFirstOfMonth));
 
+    // The entry point, the plain loop, then each kernel alone on the length
+    // the entry point has taken.
     struct Filter {
         const char* name;
-        char* (*fn)(const char*, char*) noexcept;
+        FilterFn fn;
         bool available;
     };
     std::vector<Filter> filters = {{"call/Limpa", &LimpaEntry, true},
                                    {"call/byte loop", &PlainLoop, true},
                                    {"call/KeepAlnumBytes", &tav::KeepAlnumBytes, true}};
 #if TAVUDF_KEEPALNUM_X86
-    filters.push_back({"call/KeepAlnumSse2", &tav::KeepAlnumSse2, true});
+    filters.push_back({"call/KeepAlnumSse2", &tav::KeepAlnumSse2, tav::CpuHasSse2()});
     filters.push_back({"call/KeepAlnumSsse3", &tav::KeepAlnumSsse3, tav::CpuHasSsse3()});
     filters.push_back({"call/KeepAlnumAvx2", &tav::KeepAlnumAvx2, tav::CpuHasAvx2()});
 #endif

@@ -15,57 +15,30 @@
 
 #include <cstring>
 
-#include "udr_unload.h"
+#include "udr_plumbing.h"
 
 using namespace Firebird;
-using tavudr::UnloadDetector;
 
+namespace tav {
 namespace {
-
-typedef ThrowStatusWrapper Status;
 
 enum class Kind { Constant, Identity, Empty, Blob };
 
-[[noreturn]] void Refuse(Status* status, const char* text) {
-    const ISC_STATUS vector[] = {isc_arg_gds, isc_random, isc_arg_string,
-                                 reinterpret_cast<ISC_STATUS>(text), isc_arg_end};
-    throw FbException(status, vector);
-}
-
-struct Item {
-    unsigned type = 0, length = 0, offset = 0, nullOffset = 0;
-};
-
-Item ReadItem(Status* status, IMessageMetadata* meta, unsigned index) {
-    Item i;
-    i.type = meta->getType(status, index) & ~1u;
-    i.length = meta->getLength(status, index);
-    i.offset = meta->getOffset(status, index);
-    i.nullOffset = meta->getNullOffset(status, index);
-    return i;
-}
-
-void SetNull(unsigned char* message, const Item& i, bool null) noexcept {
-    const ISC_SHORT indicator = null ? -1 : 0;
-    std::memcpy(message + i.nullOffset, &indicator, sizeof indicator);
-}
-
-class Floor final : public IExternalFunctionImpl<Floor, Status> {
+template <Kind kind>
+class Floor final : public IExternalFunctionImpl<Floor<kind>, Status> {
 public:
-    Floor(Status* status, IRoutineMetadata* metadata, Kind kind) : kind_(kind) {
-        IMessageMetadata* in = metadata->getInputMetadata(status);
-        IMessageMetadata* out = metadata->getOutputMetadata(status);
+    Floor(Status* status, IExternalContext*, IRoutineMetadata* metadata) {
+        Released<IMessageMetadata> in(metadata->getInputMetadata(status));
+        Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
         const bool hasArgument = in->getCount(status) > 0;
-        if (hasArgument) in_ = ReadItem(status, in, 0);
-        out_ = ReadItem(status, out, 0);
-        in->release();
-        out->release();
+        if (hasArgument) in_ = ReadField(status, in.get(), 0);
+        out_ = ReadField(status, out.get(), 0);
         const bool fits = kind == Kind::Constant ? out_.type == SQL_DOUBLE
                           : kind == Kind::Identity
                               ? hasArgument && in_.type == out_.type && in_.length == out_.length
                           : kind == Kind::Empty ? out_.type == SQL_VARYING
                                                 : out_.type == SQL_BLOB;
-        if (!fits) Refuse(status, "benchfloorudr: the declaration does not fit the routine");
+        if (!fits) RaiseText(status, "benchfloorudr: the declaration does not fit the routine");
     }
 
     void dispose() override { delete this; }
@@ -74,7 +47,7 @@ public:
     void execute(Status* status, IExternalContext* context, void* inMsg, void* outMsg) override {
         const auto* in = static_cast<const unsigned char*>(inMsg);
         auto* out = static_cast<unsigned char*>(outMsg);
-        switch (kind_) {
+        switch (kind) {
             case Kind::Constant: {
                 const double one = 1.0;
                 std::memcpy(out + out_.offset, &one, sizeof one);
@@ -82,9 +55,7 @@ public:
             }
             case Kind::Identity: {
                 std::memcpy(out + out_.offset, in + in_.offset, out_.length);
-                ISC_SHORT indicator;
-                std::memcpy(&indicator, in + in_.nullOffset, sizeof indicator);
-                SetNull(out, out_, indicator != 0);
+                SetNull(out, out_, IsNull(in, in_));
                 return;
             }
             case Kind::Empty: {
@@ -108,47 +79,23 @@ public:
     }
 
 private:
-    Kind kind_;
-    Item in_{}, out_{};
+    Field in_{}, out_{};
 };
 
-class Factory final : public IUdrFunctionFactoryImpl<Factory, Status> {
-public:
-    explicit Factory(Kind kind) noexcept : kind_(kind) {}
-    void dispose() override {}
-    void setup(Status* status, IExternalContext*, IRoutineMetadata* metadata, IMetadataBuilder*,
-               IMetadataBuilder*) override {
-        const Floor check(status, metadata, kind_);
-    }
-    IExternalFunction* newItem(Status* status, IExternalContext*, IRoutineMetadata* metadata) override {
-        return new Floor(status, metadata, kind_);
-    }
-
-private:
-    Kind kind_;
-};
-
-Factory constantFactory(Kind::Constant), identityFactory(Kind::Identity), emptyFactory(Kind::Empty),
-    blobFactory(Kind::Blob);
-
+Factory<Floor<Kind::Constant>> constantFactory;
+Factory<Floor<Kind::Identity>> identityFactory;
+Factory<Floor<Kind::Empty>> emptyFactory;
+Factory<Floor<Kind::Blob>> blobFactory;
 
 }  // namespace
+}  // namespace tav
 
 extern "C" FB_DLL_EXPORT FB_BOOLEAN* FB_UDR_PLUGIN_ENTRY_POINT(IStatus* status,
                                                               FB_BOOLEAN* theirUnloadFlag,
                                                               IUdrPlugin* udrPlugin) noexcept {
-    CheckStatusWrapper wrapper(status);
-    const struct {
-        const char* name;
-        IUdrFunctionFactory* factory;
-    } entries[] = {{"Constant", &constantFactory},
-                   {"Identity", &identityFactory},
-                   {"Empty", &emptyFactory},
-                   {"Blob", &blobFactory}};
-    for (const auto& e : entries) {
-        udrPlugin->registerFunction(&wrapper, e.name, e.factory);
-        if (wrapper.getState() & IStatus::STATE_ERRORS) break;
-    }
-    static UnloadDetector unloadDetector(theirUnloadFlag);
-    return unloadDetector.Mine();
+    return tav::RegisterModule(status, theirUnloadFlag, udrPlugin,
+                               {{"Constant", &tav::constantFactory},
+                                {"Identity", &tav::identityFactory},
+                                {"Empty", &tav::emptyFactory},
+                                {"Blob", &tav::blobFactory}});
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "myfuncs.h"
+#include "tavUDF.h"
 #include "reference.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "myfuncs.h"
+#include "tavUDF.h"
 
 namespace {
 

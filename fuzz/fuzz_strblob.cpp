@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "myfuncs.h"
+#include "tavUDF.h"
 
 namespace {
 

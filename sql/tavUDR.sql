@@ -4,7 +4,7 @@
  *
  *   isql-fb -i tavUDR.sql 'host:/path/db.fdb' -user SYSDBA -password ...
  *
- * The server loads libtavUDR.so (tavUDR.dll) from the directory in the path
+ * The server loads libtavUDR.so from the directory in the path
  * of UDR_config in its plugins.conf, by default its plugins/udr directory,
  * where `cmake --install` puts it.  No UdfAccess setting is needed.
  *
@@ -17,6 +17,9 @@
  * STRBLOB(NULL) give NULL (not '' and an empty blob), STRBLOB gives a text
  * blob, and a NaN or infinite power raises "TAV_POWER: ... is not a number
  * (NaN)" or "... is infinite" (SQLSTATE 22000).
+ * TAV_POWER, FDOM and LIMPA are DETERMINISTIC: the same arguments always
+ * give the same result, so the server may compute it once per statement.
+ * STRBLOB is not: each call creates a new blob.
  * Remove the routines with tavUDR-drop.sql.
  *
  * POWER is a built-in function; the routine is TAV_POWER so as not to
@@ -50,15 +53,15 @@
  *     FUNCTION with a message naming the argument.  For example:
  *
  *       CREATE OR ALTER FUNCTION PRICE_POWER (X NUMERIC(9,2), Y INTEGER)
- *         RETURNS DOUBLE PRECISION
+ *         RETURNS DOUBLE PRECISION DETERMINISTIC
  *         EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
  */
 CREATE OR ALTER FUNCTION TAV_POWER (X DOUBLE PRECISION, Y DOUBLE PRECISION)
-  RETURNS DOUBLE PRECISION
+  RETURNS DOUBLE PRECISION DETERMINISTIC
   EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
 
 CREATE OR ALTER FUNCTION TAV_POWER_N18_4 (X NUMERIC(18,4), Y DOUBLE PRECISION)
-  RETURNS DOUBLE PRECISION
+  RETURNS DOUBLE PRECISION DETERMINISTIC
   EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
 
 /*
@@ -67,7 +70,7 @@ CREATE OR ALTER FUNCTION TAV_POWER_N18_4 (X NUMERIC(18,4), Y DOUBLE PRECISION)
  * NULL gives NULL.  A date outside years 1 to 9999 is returned unchanged.
  */
 CREATE OR ALTER FUNCTION FDOM (TS TIMESTAMP)
-  RETURNS TIMESTAMP
+  RETURNS TIMESTAMP DETERMINISTIC
   EXTERNAL NAME 'tavUDR!FDOM' ENGINE UDR;
 
 /*
@@ -78,16 +81,17 @@ CREATE OR ALTER FUNCTION FDOM (TS TIMESTAMP)
  * At most 32,765 bytes.  NULL gives NULL.
  *
  * The cost of a call grows with the declared lengths of the argument and the
- * result (with Firebird 3.0, about 2.3 microseconds a row for VARCHAR(100),
- * 9.7 for VARCHAR(32765)).  For short values declare a shorter variant:
+ * result: with Firebird 3.0 a row at VARCHAR(32765) costs about four times
+ * what it costs at VARCHAR(100) (README.md, Performance).  For short values
+ * declare a shorter variant:
  *   CREATE OR ALTER FUNCTION LIMPA_100 (S VARCHAR(100) CHARACTER SET NONE)
- *     RETURNS VARCHAR(100) CHARACTER SET NONE
+ *     RETURNS VARCHAR(100) CHARACTER SET NONE DETERMINISTIC
  *     EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
  * A result that does not fit the declared result raises a string truncation
  * error.
  */
 CREATE OR ALTER FUNCTION LIMPA (S VARCHAR(32765) CHARACTER SET NONE)
-  RETURNS VARCHAR(32765) CHARACTER SET NONE
+  RETURNS VARCHAR(32765) CHARACTER SET NONE DETERMINISTIC
   EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
 
 /*
@@ -99,9 +103,7 @@ CREATE OR ALTER FUNCTION LIMPA (S VARCHAR(32765) CHARACTER SET NONE)
  * sub-type and character set of its declared result (the server converts the
  * text where they differ from the argument's), so
  *   RETURNS BLOB SUB_TYPE BINARY
- * gives a binary blob instead.  As for LIMPA, a shorter argument is cheaper
- * (about 8.3 microseconds a row for VARCHAR(100), 14 for VARCHAR(8191) in a
- * UTF8 database).
+ * gives a binary blob instead.  As for LIMPA, a shorter argument is cheaper.
  */
 CREATE OR ALTER FUNCTION STRBLOB (S VARCHAR(8191))
   RETURNS BLOB SUB_TYPE TEXT

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "scaled.h"
+
 namespace tav {
 
 namespace {
@@ -56,14 +58,7 @@ WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept {
     const WidthCode width = ReadIntegerDesc(desc, n);
     if (width < 0) return ReadFloatDesc(desc, value);  // no scale for floats
 
-    // One rounded step per decimal place: a scale of -2 is (n / 10) / 10,
-    // never n / 100.  The build keeps doubles at double precision (SSE2 on
-    // x86), so each quotient is rounded before the next step.
-    double v = static_cast<double>(n);
-    int s = desc->dsc_scale;
-    for (; s < 0; ++s) v /= 10.0;
-    for (; s > 0; --s) v *= 10.0;
-    value = v;
+    value = ScaledValue(n, desc->dsc_scale);
     return width;
 }
 

@@ -24,8 +24,8 @@ WidthCode ReadIntegerDesc(const PARAMDSC* desc, std::int64_t& value) noexcept;
 // dtype_real/double -> double (a single is widened exactly).
 WidthCode ReadFloatDesc(const PARAMDSC* desc, double& value) noexcept;
 
-// Any handled type -> double; for integers dsc_scale is applied one
-// multiplication or division by ten at a time, each rounded to double.
+// Any handled type -> double; for integers dsc_scale is applied as
+// ScaledValue (scaled.h) applies a scale.
 WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept;
 
 // Stores value into a dtype_real (rounded to single) or dtype_double result;

@@ -3,42 +3,55 @@
 // The server loads this module (tavUDF.so, tavUDF.dll) into its own process
 // and calls the four entry points below from any of its threads.  Each takes
 // addresses of records the server owns for the length of the call, writes its
-// result into one of them and returns that record's address.
+// result into one of them and returns that record's address.  Each is a thin
+// shim: it reads the server's records, calls the value-level core
+// (myfuncs/myfuncs.h, shared with the UDR module) and writes the result back.
 //
 //   Power(base, exponent, result)      all three BY DESCRIPTOR
 //       base^exponent as DOUBLE PRECISION (or FLOAT, if the result descriptor
 //       says so).  Arguments may be SMALLINT, INTEGER or BIGINT with any
-//       scale (NUMERIC/DECIMAL), FLOAT or DOUBLE PRECISION.  A NULL argument
-//       or one of any other type gives NULL.  x^0 = 1; 0^x = 0 for x > 0;
-//       integral exponents by repeated squaring; others through logarithms
-//       in 80-bit precision.  NaN and infinities are stored as computed.
+//       scale (NUMERIC/DECIMAL), FLOAT or DOUBLE PRECISION (fb_descriptors.h).
+//       A NULL argument or one of any other type gives NULL (dsc_flags =
+//       DSC_null, nothing else written).  Otherwise the result is tav::Power
+//       of the two values (power.h), NaN and infinities stored as computed,
+//       and the result's dsc_scale set to 0.
 //
 //   StrBlob(text, blob)                CSTRING by reference, BLOB
-//       Writes text, without its NUL, into the blob the server created.
-//       Nothing for a null text or a blob with no handle.
+//       Writes text, without its NUL, into the blob the server created: one
+//       segment for any text under 64 KiB, 65,535-byte segments for a longer
+//       one (segments.h).  Nothing for a null text, record, handle or
+//       callback.
 //
 //   Limpa(input, output)               CSTRING, CSTRING (RETURNS PARAMETER 2)
-//       Keeps the bytes 0-9, A-Z and a-z, in order; drops every other byte,
-//       whatever the character set.  A null input gives ''.
+//       Keeps the bytes 0-9, A-Z and a-z, in order, then a NUL; drops every
+//       other byte, whatever the character set (keep_alnum.h).  output may
+//       be input; it is written only within the input's length and its NUL.
+//       A null input gives ''; a null output is returned as it is.
 //
 //   FDOM(timestamp)                    TIMESTAMP by reference, overwritten
 //       The first day of the timestamp's month, same time of day to the
 //       millisecond (the tenth-of-a-millisecond digit is cleared; an invalid
-//       time of day becomes midnight).  A null address is returned as is, so
-//       SQL NULL gives NULL; a date outside years 1 to 9999 is left as it was.
+//       time of day becomes midnight; calendar.h).  A null address is
+//       returned as is, so SQL NULL gives NULL; a date outside years 1 to
+//       9999 is left as it was.
 //
-// Load and unload run no code of the module's own: there are no
-// constructors, no destructors and no state.  The C++ runtime's heap is
-// thread-safe from the start, so there is no threading mode to switch on at
-// load; and since no entry point allocates or throws on any path, the heap is
-// not even touched by a call.
+// None allocates, none throws, none keeps a pointer after returning.  Load
+// and unload run no code of the module's own: there are no constructors, no
+// destructors and no state.  The C++ runtime's heap is thread-safe from the
+// start, so there is no threading mode to switch on at load; and since no
+// entry point allocates or throws on any path, the heap is not even touched
+// by a call.
 //
 // Exports: exactly the four names above, case-sensitive, C linkage and the C
-// calling convention.  ELF builds compile with hidden visibility and link with
-// tavUDF.map; Windows builds list names and ordinals in tavUDF.def.
-#include <cstddef>
+// calling convention, declared in tavUDF.h.  ELF builds compile with hidden
+// visibility and link with tavUDF.map; Windows builds list names and
+// ordinals 1 to 4 in tavUDF.def.
+#include "tavUDF.h"
 
-#include "ibase.h"
+#include <cstddef>
+#include <cstring>
+
+#include "fb_descriptors.h"
 #include "myfuncs.h"
 
 // The records must have the server's layout on every target.
@@ -57,3 +70,52 @@ static_assert(offsetof(blobcallback, blob_handle) == kPtr &&
                   offsetof(blobcallback, blob_put_segment) == AlignUp(2 * kPtr + 12, kPtr) &&
                   offsetof(blobcallback, blob_lseek) == AlignUp(2 * kPtr + 12, kPtr) + kPtr,
               "blobcallback layout");
+
+extern "C" {
+
+PARAMDSC* TAVUDF_CALL Power(PARAMDSC* base, PARAMDSC* exponent, PARAMDSC* result) noexcept {
+    if (result == nullptr) return result;
+    if (base == nullptr || (base->dsc_flags & DSC_null) || exponent == nullptr ||
+        (exponent->dsc_flags & DSC_null)) {
+        result->dsc_flags = DSC_null;
+        return result;
+    }
+    double b = 0, e = 0;
+    const tav::WidthCode baseWidth = tav::ReadNumericDesc(base, b);
+    const tav::WidthCode exponentWidth = tav::ReadNumericDesc(exponent, e);
+    if (baseWidth < 0 || exponentWidth < 0) {
+        result->dsc_flags = DSC_null;
+        return result;
+    }
+    tav::WriteFloatDesc(result, tav::Power(b, e));
+    result->dsc_scale = 0;
+    return result;
+}
+
+BLOBCALLBACK TAVUDF_CALL StrBlob(const char* text, BLOBCALLBACK blob) noexcept {
+    if (blob == nullptr || blob->blob_handle == nullptr || blob->blob_put_segment == nullptr ||
+        text == nullptr)
+        return blob;
+    tav::PutSegments(reinterpret_cast<const ISC_UCHAR*>(text), std::strlen(text),
+                     [blob](const ISC_UCHAR* bytes, ISC_USHORT length) {
+                         blob->blob_put_segment(blob->blob_handle, bytes, length);
+                     });
+    return blob;
+}
+
+char* TAVUDF_CALL Limpa(const char* input, char* output) noexcept {
+    if (output == nullptr) return output;
+    if (input == nullptr) {
+        *output = '\0';
+        return output;
+    }
+    output[tav::KeepAlnum(input, std::strlen(input), output)] = '\0';
+    return output;
+}
+
+ISC_TIMESTAMP* TAVUDF_CALL FDOM(ISC_TIMESTAMP* timestamp) noexcept {
+    if (timestamp != nullptr) tav::FirstOfMonth(timestamp->timestamp_date, timestamp->timestamp_time);
+    return timestamp;
+}
+
+}  // extern "C"

@@ -5,140 +5,63 @@
 // firebird_udr_plugin once and gets four function factories, one per entry
 // name:
 //
-//   EXTERNAL NAME 'tavUDR!Power'    x^y with Power's descriptor rules.  Each
-//       argument may be declared SMALLINT, INTEGER, BIGINT, NUMERIC or DECIMAL
-//       (any scale), FLOAT or DOUBLE PRECISION, and the result FLOAT or
-//       DOUBLE PRECISION.  The routine reads the declared types and scales
-//       from the message metadata and hands Power the descriptors the server
-//       would have built for the legacy function, so a routine declared
-//       (a NUMERIC(9,2), b INTEGER) computes exactly what the legacy function
-//       does for such arguments.  NULL gives NULL; a NaN or infinite result
-//       raises an arithmetic error naming the routine and its operands.
-//   EXTERNAL NAME 'tavUDR!FDOM'     TIMESTAMP -> TIMESTAMP; NULL gives NULL.
+//   EXTERNAL NAME 'tavUDR!Power'    x^y as the legacy Power computes it.
+//       Each argument may be declared SMALLINT, INTEGER, BIGINT, NUMERIC or
+//       DECIMAL (any scale), FLOAT or DOUBLE PRECISION, and the result FLOAT
+//       or DOUBLE PRECISION.  The routine reads the declared types and scales
+//       from the message metadata and each value as the legacy function reads
+//       the same value from its descriptor (tav::ScaledValue), so a routine
+//       declared (a NUMERIC(9,2), b INTEGER) computes exactly what the legacy
+//       function does for such arguments (tav::Power).  NULL gives NULL; a
+//       NaN or infinite result raises an arithmetic error naming the routine
+//       and its operands.
+//   EXTERNAL NAME 'tavUDR!FDOM'     TIMESTAMP -> TIMESTAMP, the legacy FDOM's
+//       result (tav::FirstOfMonth); NULL gives NULL.
 //   EXTERNAL NAME 'tavUDR!Limpa'    CHAR or VARCHAR -> VARCHAR, the ASCII
-//       letters and digits of the argument's bytes; NULL gives NULL.  A result
-//       longer than the declared result raises a string truncation error.
+//       letters and digits of the argument's bytes (tav::KeepAlnum); NULL
+//       gives NULL.  A result longer than the declared result raises the
+//       server's string truncation error; nothing is written past the
+//       declared result.
 //   EXTERNAL NAME 'tavUDR!StrBlob'  VARCHAR -> BLOB, a blob of the
 //       declared sub-type and character set holding the argument (every
-//       byte; converted by the server where the declared character sets
-//       differ), created through the attachment; NULL gives NULL.
+//       byte, in 65,535-byte segments: one for any VARCHAR; converted by the
+//       server where the declared character sets differ), created through
+//       the attachment; NULL gives NULL.
 //
 // A declaration the routine cannot serve (a wrong number of arguments or a
 // type it does not read) is refused when it is declared and whenever the
 // server loads the routine, with an error naming the routine and the
 // argument.
 //
-// Errors leave a routine only as the server's status: the routines use
-// ThrowStatusWrapper, and the interface dispatchers of the server's headers
-// catch every exception at the routine boundary and store it in the status
-// the engine passed.  The function code itself never throws.
+// Errors leave a routine only as the server's status (udr_plumbing.h).  The
+// value-level core (myfuncs/myfuncs.h, shared with the legacy module) never
+// throws.
 //
 // State: a routine object holds the message layout of its declaration, fixed
 // when it is created; execute() changes nothing in it, so the engine may call
 // it from several threads at once.  Nothing on the per-row path allocates.
 // The module's only mutable data is the unload handshake with the UDR engine
-// (firebird_udr_plugin below).
+// (RegisterModule, udr_plumbing.h).
 //
 // Exports: firebird_udr_plugin only (tavUDR.map).
 #include <firebird/Interface.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <initializer_list>
 
-#include "udr_core.h"
-
-#include "udr_unload.h"
+#include "myfuncs.h"
+#include "udr_plumbing.h"
 
 using namespace Firebird;
-using tavudr::UnloadDetector;
 
+namespace tav {
 namespace {
 
-typedef ThrowStatusWrapper Status;
-
 // ---------------------------------------------------------------------------
-// Errors
-
-// Stores the status vector and throws it as the server's exception; the
-// dispatcher of the calling interface method turns it back into the status.
-[[noreturn]] void Raise(Status* status, const ISC_STATUS* vector) {
-    throw FbException(status, vector);
-}
-
-[[noreturn]] void RaiseText(Status* status, const char* text) {
-    const ISC_STATUS vector[] = {isc_arg_gds, isc_random, isc_arg_string,
-                                 reinterpret_cast<ISC_STATUS>(text), isc_arg_end};
-    Raise(status, vector);
-}
-
-[[noreturn]] void RaiseArithmetic(Status* status, const char* text) {
-    const ISC_STATUS vector[] = {isc_arg_gds,    isc_arith_except, isc_arg_gds, isc_random,
-                                 isc_arg_string, reinterpret_cast<ISC_STATUS>(text), isc_arg_end};
-    Raise(status, vector);
-}
-
-[[noreturn]] void RaiseTruncation(Status* status, const char* text) {
-    const ISC_STATUS vector[] = {isc_arg_gds,    isc_arith_except, isc_arg_gds,
-                                 isc_string_truncation, isc_arg_gds, isc_random,
-                                 isc_arg_string, reinterpret_cast<ISC_STATUS>(text), isc_arg_end};
-    Raise(status, vector);
-}
-
-// ---------------------------------------------------------------------------
-// Interfaces and messages
-
-// Releases a reference-counted interface at the end of a scope.
-template <typename T>
-class Released {
-public:
-    explicit Released(T* p) noexcept : p_(p) {}
-    ~Released() {
-        if (p_) p_->release();
-    }
-    Released(const Released&) = delete;
-    Released& operator=(const Released&) = delete;
-    T* operator->() const noexcept { return p_; }
-    T* get() const noexcept { return p_; }
-
-private:
-    T* p_;
-};
-
-// One item of a message, as its metadata describes it.
-struct Field {
-    unsigned type;        // SQL_* without the nullable bit
-    int subType;
-    int scale;
-    unsigned length;      // bytes of the value (for VARCHAR, without the length word)
-    unsigned charSet;
-    unsigned offset;
-    unsigned nullOffset;  // of the ISC_SHORT null indicator
-};
-
-Field ReadField(Status* status, IMessageMetadata* meta, unsigned index) {
-    Field f;
-    f.type = meta->getType(status, index) & ~1u;
-    f.subType = meta->getSubType(status, index);
-    f.scale = meta->getScale(status, index);
-    f.length = meta->getLength(status, index);
-    f.charSet = meta->getCharSet(status, index);
-    f.offset = meta->getOffset(status, index);
-    f.nullOffset = meta->getNullOffset(status, index);
-    return f;
-}
-
-inline bool IsNull(const unsigned char* message, const Field& f) noexcept {
-    ISC_SHORT indicator;
-    std::memcpy(&indicator, message + f.nullOffset, sizeof indicator);
-    return indicator != 0;
-}
-
-inline void SetNull(unsigned char* message, const Field& f, bool null) noexcept {
-    const ISC_SHORT indicator = null ? -1 : 0;
-    std::memcpy(message + f.nullOffset, &indicator, sizeof indicator);
-}
+// Declared types, for messages
 
 const char* TypeName(unsigned type) noexcept {
     switch (type) {
@@ -161,11 +84,22 @@ const char* TypeName(unsigned type) noexcept {
     }
 }
 
-// "VARCHAR", or "SQL type 32752" for a type this server version's headers
-// do not name (such as the types newer servers added).
-void DescribeType(unsigned type, char* out, std::size_t size) noexcept {
-    if (const char* name = TypeName(type)) std::snprintf(out, size, "%s", name);
-    else std::snprintf(out, size, "SQL type %u", type);
+// The declared type of an item as SQL spells it: "VARCHAR", "NUMERIC(18,4)"
+// (an integer with a scale or marked NUMERIC or DECIMAL; the metadata does
+// not carry the precision, so the largest that the item's storage holds is
+// named), or "SQL type 32752" for a type this server version's headers do
+// not name (such as the types newer servers added).
+void DescribeType(const Field& f, char* out, std::size_t size) noexcept {
+    const bool integer = f.type == SQL_SHORT || f.type == SQL_LONG || f.type == SQL_INT64;
+    if (integer && (f.scale != 0 || f.subType == 1 || f.subType == 2)) {
+        const int precision = f.type == SQL_SHORT ? 4 : f.type == SQL_LONG ? 9 : 18;
+        std::snprintf(out, size, "%s(%d,%d)", f.subType == 2 ? "DECIMAL" : "NUMERIC", precision,
+                      -f.scale);
+    } else if (const char* name = TypeName(f.type)) {
+        std::snprintf(out, size, "%s", name);
+    } else {
+        std::snprintf(out, size, "SQL type %u", f.type);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -201,14 +135,17 @@ public:
         }
     }
 
-    // Refuses field `what` (e.g. "argument 1") unless its type is one of the
-    // `count` types in `accepted`, described to the user as `expected`.
-    void ExpectType(Status* status, const Field& f, const char* what, const unsigned* accepted,
-                    std::size_t count, const char* expected) const {
-        for (std::size_t i = 0; i < count; ++i)
-            if (f.type == accepted[i]) return;
+    // Reads item `index` of meta and refuses it as `what` (e.g. "argument
+    // 1") unless its type is one of `accepted`, described to the user as
+    // `expected`.
+    template <std::size_t N>
+    Field Expect(Status* status, IMessageMetadata* meta, unsigned index, const char* what,
+                 const unsigned (&accepted)[N], const char* expected) const {
+        const Field f = ReadField(status, meta, index);
+        for (const unsigned type : accepted)
+            if (f.type == type) return f;
         char type[32], text[256];
-        DescribeType(f.type, type, sizeof type);
+        DescribeType(f, type, sizeof type);
         std::snprintf(text, sizeof text, "%s is declared %s; it must be %s", what, type, expected);
         Refuse(status, text);
     }
@@ -236,25 +173,37 @@ constexpr unsigned kFloatTypes[] = {SQL_FLOAT, SQL_DOUBLE};
 constexpr const char* kNumericNames =
     "SMALLINT, INTEGER, BIGINT, NUMERIC, DECIMAL, FLOAT or DOUBLE PRECISION";
 
-tav::udr::NumKind KindOf(unsigned type) noexcept {
-    switch (type) {
-        case SQL_SHORT: return tav::udr::NumKind::Short;
-        case SQL_LONG: return tav::udr::NumKind::Long;
-        case SQL_INT64: return tav::udr::NumKind::Int64;
-        case SQL_FLOAT: return tav::udr::NumKind::Float;
-        default: return tav::udr::NumKind::Double;  // SQL_DOUBLE; others refused before
+// Bytes a value of one of kNumericTypes takes in a message.
+constexpr unsigned SizeOf(unsigned type) noexcept {
+    return type == SQL_SHORT ? 2 : (type == SQL_LONG || type == SQL_FLOAT) ? 4 : 8;
+}
+
+template <typename T>
+inline T Load(const unsigned char* at) noexcept {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+// A numeric item (one of kNumericTypes) as the legacy function reads the
+// same value from its descriptor: integers with their scale, floats without.
+inline double NumberAt(const unsigned char* message, const Field& f) noexcept {
+    const unsigned char* at = message + f.offset;
+    switch (f.type) {
+        case SQL_SHORT: return ScaledValue(Load<std::int16_t>(at), f.scale);
+        case SQL_LONG: return ScaledValue(Load<std::int32_t>(at), f.scale);
+        case SQL_INT64: return ScaledValue(Load<std::int64_t>(at), f.scale);
+        case SQL_FLOAT: return Load<float>(at);
+        default: return Load<double>(at);  // SQL_DOUBLE; others refused before
     }
 }
 
-// A numeric message item: where it is and how Power reads it.
-struct NumericField {
-    Field field;
-    tav::udr::NumKind kind;
-
-    tav::udr::Number At(unsigned char* message) const noexcept {
-        return {kind, static_cast<std::int8_t>(field.scale), message + field.offset};
-    }
-};
+// A number for a message: NaN and infinities spelled as SQL shows them.
+void FormatNumber(double v, char* out, std::size_t size) noexcept {
+    if (std::isnan(v)) std::snprintf(out, size, "NaN");
+    else if (std::isinf(v)) std::snprintf(out, size, v > 0 ? "Infinity" : "-Infinity");
+    else std::snprintf(out, size, "%.15g", v);
+}
 
 class PowerRoutine final : public Routine<PowerRoutine> {
 public:
@@ -264,65 +213,55 @@ public:
         Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
         sig_.ExpectCounts(status, in.get(), out.get(), 2,
                            "(base numeric, exponent numeric) RETURNS DOUBLE PRECISION or FLOAT");
-        base_ = Numeric(status, in.get(), 0, "argument 1 (the base)", kNumericTypes,
-                        std::size(kNumericTypes), kNumericNames);
-        exponent_ = Numeric(status, in.get(), 1, "argument 2 (the exponent)", kNumericTypes,
-                            std::size(kNumericTypes), kNumericNames);
-        result_ = Numeric(status, out.get(), 0, "the result", kFloatTypes,
-                          std::size(kFloatTypes), "DOUBLE PRECISION or FLOAT");
+        base_ = sig_.Expect(status, in.get(), 0, "argument 1 (the base)", kNumericTypes,
+                            kNumericNames);
+        exponent_ = sig_.Expect(status, in.get(), 1, "argument 2 (the exponent)", kNumericTypes,
+                                kNumericNames);
+        result_ = sig_.Expect(status, out.get(), 0, "the result", kFloatTypes,
+                              "DOUBLE PRECISION or FLOAT");
+        for (const Field* f : {&base_, &exponent_, &result_})
+            if (f->length != SizeOf(f->type))
+                sig_.Refuse(status, "the message length of a numeric item is not its type's size");
     }
 
     void execute(Status* status, IExternalContext*, void* inMsg, void* outMsg) override {
-        auto* in = static_cast<unsigned char*>(inMsg);
+        const auto* in = static_cast<const unsigned char*>(inMsg);
         auto* out = static_cast<unsigned char*>(outMsg);
-        if (IsNull(in, base_.field) || IsNull(in, exponent_.field)) {
-            SetNull(out, result_.field, true);
+        if (IsNull(in, base_) || IsNull(in, exponent_)) {
+            SetNull(out, result_, true);
             return;
         }
-        const tav::udr::Number base = base_.At(in), exponent = exponent_.At(in);
-        switch (tav::udr::PowerInto(base, exponent, result_.At(out))) {
-            case tav::udr::PowerOutcome::Finite:
-                SetNull(out, result_.field, false);
-                return;
-            case tav::udr::PowerOutcome::Null:
-                SetNull(out, result_.field, true);
-                return;
-            case tav::udr::PowerOutcome::NotFinite:
-                RaiseNotFinite(status, base, exponent);
+        const double base = NumberAt(in, base_), exponent = NumberAt(in, exponent_);
+        const double r = Power(base, exponent);
+        if (result_.type == SQL_FLOAT) {
+            const auto single = static_cast<float>(r);
+            if (!std::isfinite(single)) RaiseNotFinite(status, base, exponent, r);
+            std::memcpy(out + result_.offset, &single, sizeof single);
+        } else {
+            if (!std::isfinite(r)) RaiseNotFinite(status, base, exponent, r);
+            std::memcpy(out + result_.offset, &r, sizeof r);
         }
+        SetNull(out, result_, false);
     }
 
 private:
-    NumericField Numeric(Status* status, IMessageMetadata* meta, unsigned index, const char* what,
-                         const unsigned* accepted, std::size_t count, const char* expected) const {
-        NumericField n;
-        n.field = ReadField(status, meta, index);
-        sig_.ExpectType(status, n.field, what, accepted, count, expected);
-        n.kind = KindOf(n.field.type);
-        if (n.field.length != tav::udr::SizeOf(n.kind))
-            sig_.Refuse(status, "the message length of a numeric item is not its type's size");
-        return n;
-    }
-
-    [[noreturn]] void RaiseNotFinite(Status* status, const tav::udr::Number& base,
-                                     const tav::udr::Number& exponent) const {
-        // What the result is in double precision tells NaN, infinity and a
-        // value too large for a FLOAT result apart.
-        double wide = 0;
-        const tav::udr::Number asDouble{tav::udr::NumKind::Double, 0,
-                                        reinterpret_cast<unsigned char*>(&wide)};
-        tav::udr::PowerInto(base, exponent, asDouble);
-        const char* what = wide != wide ? "is not a number (NaN)"
-                           : (wide > 1e308 || wide < -1e308) ? "is infinite"
-                                                             : "is out of the range of FLOAT";
-        char text[384];
-        std::snprintf(text, sizeof text, "%s: %.15g raised to the power %.15g %s", sig_.Name(),
-                      tav::udr::ValueOf(base), tav::udr::ValueOf(exponent), what);
+    // r is the result in double precision: it tells NaN, infinity and a
+    // value too large for a FLOAT result apart.
+    [[noreturn]] void RaiseNotFinite(Status* status, double base, double exponent,
+                                     double r) const {
+        const char* what = std::isnan(r)   ? "is not a number (NaN)"
+                           : std::isinf(r) ? "is infinite"
+                                           : "is out of the range of FLOAT";
+        char b[32], e[32], text[384];
+        FormatNumber(base, b, sizeof b);
+        FormatNumber(exponent, e, sizeof e);
+        std::snprintf(text, sizeof text, "%s: %s raised to the power %s %s", sig_.Name(), b, e,
+                      what);
         RaiseArithmetic(status, text);
     }
 
     Signature sig_;
-    NumericField base_{}, exponent_{}, result_{};
+    Field base_{}, exponent_{}, result_{};
 };
 
 // ---------------------------------------------------------------------------
@@ -336,10 +275,8 @@ public:
         Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
         sig_.ExpectCounts(status, in.get(), out.get(), 1, "(TIMESTAMP) RETURNS TIMESTAMP");
         static constexpr unsigned kTimestamp[] = {SQL_TIMESTAMP};
-        in_ = ReadField(status, in.get(), 0);
-        sig_.ExpectType(status, in_, "the argument", kTimestamp, 1, "TIMESTAMP");
-        out_ = ReadField(status, out.get(), 0);
-        sig_.ExpectType(status, out_, "the result", kTimestamp, 1, "TIMESTAMP");
+        in_ = sig_.Expect(status, in.get(), 0, "the argument", kTimestamp, "TIMESTAMP");
+        out_ = sig_.Expect(status, out.get(), 0, "the result", kTimestamp, "TIMESTAMP");
     }
 
     void execute(Status*, IExternalContext*, void* inMsg, void* outMsg) override {
@@ -349,7 +286,12 @@ public:
             SetNull(out, out_, true);
             return;
         }
-        tav::udr::FirstDayOfMonth(in + in_.offset, out + out_.offset);
+        // ISC_TIMESTAMP: the day number, then the time of day.
+        std::int32_t day = Load<std::int32_t>(in + in_.offset);
+        std::uint32_t time = Load<std::uint32_t>(in + in_.offset + 4);
+        FirstOfMonth(day, time);
+        std::memcpy(out + out_.offset, &day, sizeof day);
+        std::memcpy(out + out_.offset + 4, &time, sizeof time);
         SetNull(out, out_, false);
     }
 
@@ -367,8 +309,7 @@ constexpr unsigned kTextTypes[] = {SQL_VARYING, SQL_TEXT};
 inline void TextAt(const unsigned char* message, const Field& f, const unsigned char*& bytes,
                    std::size_t& length) noexcept {
     if (f.type == SQL_VARYING) {
-        ISC_USHORT n;
-        std::memcpy(&n, message + f.offset, sizeof n);
+        const auto n = Load<ISC_USHORT>(message + f.offset);
         bytes = message + f.offset + sizeof n;
         length = n <= f.length ? n : f.length;
     } else {
@@ -387,12 +328,9 @@ public:
         Released<IMessageMetadata> in(metadata->getInputMetadata(status));
         Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
         sig_.ExpectCounts(status, in.get(), out.get(), 1, "(VARCHAR) RETURNS VARCHAR");
-        in_ = ReadField(status, in.get(), 0);
-        sig_.ExpectType(status, in_, "the argument", kTextTypes, std::size(kTextTypes),
-                         "VARCHAR or CHAR");
+        in_ = sig_.Expect(status, in.get(), 0, "the argument", kTextTypes, "VARCHAR or CHAR");
         static constexpr unsigned kVarying[] = {SQL_VARYING};
-        out_ = ReadField(status, out.get(), 0);
-        sig_.ExpectType(status, out_, "the result", kVarying, 1, "VARCHAR");
+        out_ = sig_.Expect(status, out.get(), 0, "the result", kVarying, "VARCHAR");
     }
 
     void execute(Status* status, IExternalContext*, void* inMsg, void* outMsg) override {
@@ -405,9 +343,10 @@ public:
         const unsigned char* text;
         std::size_t length;
         TextAt(in, in_, text, length);
-        unsigned char* result = out + out_.offset + sizeof(ISC_USHORT);
-        const std::size_t kept = tav::udr::KeepLettersAndDigits(text, length, result, out_.length);
-        if (kept == tav::udr::kNoRoom) {
+        auto* result = reinterpret_cast<char*>(out + out_.offset + sizeof(ISC_USHORT));
+        const std::size_t kept =
+            KeepAlnumWithin(reinterpret_cast<const char*>(text), length, result, out_.length);
+        if (kept == kNoRoom) {
             char message[384];
             std::snprintf(message, sizeof message,
                           "%s: the letters and digits do not fit the declared result of %u bytes",
@@ -426,24 +365,6 @@ private:
 
 // ---------------------------------------------------------------------------
 // StrBlob
-
-// Where the segments of StrBlob go: the blob being created, and the first
-// error the server reported for it.
-struct BlobWriter {
-    IBlob* blob;
-    CheckStatusWrapper status;
-    bool failed;
-};
-
-// The blob_put_segment of the record handed to StrBlob.  It must not throw:
-// the server's answer is kept in the writer's status, and once a segment has
-// failed the rest are skipped.
-void PutSegment(void* handle, const unsigned char* bytes, unsigned short length) {
-    auto* writer = static_cast<BlobWriter*>(handle);
-    if (writer->failed) return;
-    writer->blob->putSegment(&writer->status, length, bytes);
-    if (writer->status.getState() & IStatus::STATE_ERRORS) writer->failed = true;
-}
 
 // Cancels a blob that was not closed, keeping whatever error is under way.
 class OpenBlob {
@@ -481,11 +402,9 @@ public:
         // Not CHAR: its message holds the text padded to its length in bytes,
         // which in a multi-byte character set is more characters than declared.
         static constexpr unsigned kVarying[] = {SQL_VARYING};
-        in_ = ReadField(status, in.get(), 0);
-        sig_.ExpectType(status, in_, "the argument", kVarying, 1, "VARCHAR");
+        in_ = sig_.Expect(status, in.get(), 0, "the argument", kVarying, "VARCHAR");
         static constexpr unsigned kBlob[] = {SQL_BLOB};
-        out_ = ReadField(status, out.get(), 0);
-        sig_.ExpectType(status, out_, "the result", kBlob, 1, "BLOB");
+        out_ = sig_.Expect(status, out.get(), 0, "the result", kBlob, "BLOB");
         if (out_.subType < 0 || out_.subType > 255 || out_.charSet > 255)
             sig_.Refuse(status, "the result's sub-type or character set is out of range");
         // The blob is created as the declared sub-type and character set; the
@@ -519,9 +438,11 @@ public:
         ISC_QUAD id{};
         OpenBlob blob(context->getMaster(),
                       attachment->createBlob(status, transaction.get(), &id, sizeof bpb_, bpb_));
-        BlobWriter writer{blob.get(), CheckStatusWrapper(status), false};
-        tav::udr::WriteBlobText(text, length, &writer, PutSegment);
-        if (writer.failed) Status::checkException(status);  // the server's own error
+        // A segment the server refuses raises its error here; the blob is
+        // then cancelled on the way out.
+        PutSegments(text, length, [&](const unsigned char* bytes, unsigned short n) {
+            blob.get()->putSegment(status, n, bytes);
+        });
         blob.Close(status);
 
         std::memcpy(out + out_.offset, &id, sizeof id);
@@ -537,50 +458,20 @@ private:
 // ---------------------------------------------------------------------------
 // Factories: one per entry name, statically allocated, stateless.
 
-template <typename R>
-class Factory final : public IUdrFunctionFactoryImpl<Factory<R>, Status> {
-public:
-    void dispose() override {}  // static: nothing to free
-
-    // Called when the routine is declared (CREATE FUNCTION) and whenever the
-    // server loads it.  Reading the declaration here, as a routine object
-    // would, refuses a declaration the routine cannot serve at that point,
-    // before any statement runs.  The messages stay as declared.
-    void setup(Status* status, IExternalContext* context, IRoutineMetadata* metadata,
-               IMetadataBuilder*, IMetadataBuilder*) override {
-        const R check(status, context, metadata);
-    }
-
-    IExternalFunction* newItem(Status* status, IExternalContext* context,
-                               IRoutineMetadata* metadata) override {
-        return new R(status, context, metadata);
-    }
-};
-
 Factory<PowerRoutine> powerFactory;
 Factory<FdomRoutine> fdomFactory;
 Factory<LimpaRoutine> limpaFactory;
 Factory<StrBlobRoutine> strBlobFactory;
 
-
 }  // namespace
+}  // namespace tav
 
 extern "C" FB_DLL_EXPORT FB_BOOLEAN* FB_UDR_PLUGIN_ENTRY_POINT(IStatus* status,
                                                               FB_BOOLEAN* theirUnloadFlag,
                                                               IUdrPlugin* udrPlugin) noexcept {
-    CheckStatusWrapper wrapper(status);
-    struct Entry {
-        const char* name;
-        IUdrFunctionFactory* factory;
-    };
-    const Entry entries[] = {{"Power", &powerFactory},
-                             {"FDOM", &fdomFactory},
-                             {"Limpa", &limpaFactory},
-                             {"StrBlob", &strBlobFactory}};
-    for (const Entry& e : entries) {
-        udrPlugin->registerFunction(&wrapper, e.name, e.factory);
-        if (wrapper.getState() & IStatus::STATE_ERRORS) break;
-    }
-    static UnloadDetector unloadDetector(theirUnloadFlag);
-    return unloadDetector.Mine();
+    return tav::RegisterModule(status, theirUnloadFlag, udrPlugin,
+                               {{"Power", &tav::powerFactory},
+                                {"FDOM", &tav::fdomFactory},
+                                {"Limpa", &tav::limpaFactory},
+                                {"StrBlob", &tav::strBlobFactory}});
 }

@@ -11,6 +11,7 @@
 #include "cases.h"
 #include "desc_fixture.h"
 #include "myfuncs.h"
+#include "tavUDF.h"
 
 namespace {
 

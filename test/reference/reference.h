@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace reference {
 
@@ -77,14 +78,13 @@ static_assert(ServerDayOfCivil(9999, 12, 31) == kLastDay);
 static_assert(ServerDayOfCivil(1858, 11, 17) == 0);
 static_assert(FirstOfMonth(60369) == 60341);  // 29 February 2024 -> 1 February
 
-// The bytes 0-9, A-Z and a-z of s up to its first NUL, in order.
-inline std::string KeepAlnum(const char* s) {
+// The bytes 0-9, A-Z and a-z of s, in order (a NUL is dropped like any
+// other byte; a C string passed here ends at its NUL).
+inline std::string KeepAlnum(std::string_view s) {
     std::string out;
-    for (; *s != '\0'; ++s) {
-        const char c = *s;
+    for (const char c : s)
         if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
             out += c;
-    }
     return out;
 }
 

@@ -10,12 +10,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fake_host.h"
+#include "reference.h"
 
 namespace {
 
@@ -322,6 +325,12 @@ TEST_F(Udr, PowerErrorsNameTheRoutineAndOperands) {
         {0, -2, SQL_DOUBLE, "PKG.F: 0 raised to the power -2 is infinite"},
         {1e300, 2, SQL_DOUBLE, "PKG.F: 1e+300 raised to the power 2 is infinite"},
         {10, 39, SQL_FLOAT, "PKG.F: 10 raised to the power 39 is out of the range of FLOAT"},
+        {std::nan(""), 2, SQL_DOUBLE, "PKG.F: NaN raised to the power 2 is not a number (NaN)"},
+        {-std::nan(""), 0.5, SQL_FLOAT, "PKG.F: NaN raised to the power 0.5 is not a number (NaN)"},
+        {2, -std::numeric_limits<double>::infinity(), SQL_DOUBLE,
+         "PKG.F: 2 raised to the power -Infinity is not a number (NaN)"},
+        {std::numeric_limits<double>::infinity(), 1, SQL_DOUBLE,
+         "PKG.F: Infinity raised to the power 1 is infinite"},
     };
     for (const Case& c : cases) {
         Declared d("Power", "F", {{SQL_DOUBLE, 8}, {SQL_DOUBLE, 8}},
@@ -349,6 +358,12 @@ TEST_F(Udr, UnusableDeclarationsAreRefusedAtSetupAndAtNewItem) {
          "BIGINT, NUMERIC, DECIMAL, FLOAT or DOUBLE PRECISION"},
         {"Power", {{SQL_LONG, 4}, {SQL_LONG, 4}}, {{SQL_INT64, 8}},
          "R: the result is declared BIGINT; it must be DOUBLE PRECISION or FLOAT"},
+        {"Power", {{SQL_LONG, 4}, {SQL_LONG, 4}}, {{SQL_INT64, 8, -4, 1}},
+         "R: the result is declared NUMERIC(18,4); it must be DOUBLE PRECISION or FLOAT"},
+        {"Power", {{SQL_LONG, 4}, {SQL_LONG, 4}}, {{SQL_LONG, 4, -2, 2}},
+         "R: the result is declared DECIMAL(9,2); it must be DOUBLE PRECISION or FLOAT"},
+        {"Power", {{SQL_LONG, 4}, {SQL_LONG, 4}}, {{SQL_SHORT, 2, 0, 1}},
+         "R: the result is declared NUMERIC(4,0); it must be DOUBLE PRECISION or FLOAT"},
         {"Power", {{SQL_LONG, 4}}, {{SQL_DOUBLE, 8}},
          "R: the routine is declared as (base numeric, exponent numeric) RETURNS DOUBLE "
          "PRECISION or FLOAT"},
@@ -467,6 +482,36 @@ TEST_F(Udr, LimpaEqualsTheLegacyFunctionForVarcharAndChar) {
     }
 }
 
+TEST_F(Udr, LimpaWritesNothingPastAShortDeclaredResult) {
+    // A result declared shorter than the argument: whatever the argument's
+    // length and however many of its bytes are kept, the routine writes the
+    // result's length word and value and its null indicator, nothing else.
+    Declared d("Limpa", "L", {{SQL_VARYING, 32765}}, {{SQL_VARYING, 5}});
+    ASSERT_NE(d.fn, nullptr);
+    std::mt19937_64 rng(10);
+    const unsigned value = d.meta.out.Offset(0), null = d.meta.out.NullOffset(0);
+    for (std::size_t length : {6u, 7u, 16u, 33u, 100u, 2047u, 2048u, 2049u, 5000u, 32765u})
+        for (unsigned kept : {0u, 1u, 5u, 6u, 64u}) {
+            std::string s(length, '-');
+            for (unsigned k = 0; k < kept && k < length; ++k)
+                s[rng() % length] = static_cast<char>('a' + k % 26);
+            const std::string want = reference::KeepAlnum(s);
+            d.InText(0, s);
+            std::fill(d.outMsg.begin(), d.outMsg.end(), 0xA5);
+            const std::string error = d.Execute();
+            if (want.size() <= 5) {
+                ASSERT_EQ(error, "") << length << " " << kept;
+                ASSERT_EQ(d.OutText(), want);
+            } else {
+                ASSERT_EQ(error, "L: the letters and digits do not fit the declared result of 5 bytes");
+            }
+            for (unsigned i = 0; i < d.outMsg.size(); ++i) {
+                if ((i >= value && i < value + 2 + 5) || (i >= null && i < null + 2)) continue;
+                ASSERT_EQ(d.outMsg[i], 0xA5) << "byte " << i << ", length " << length;
+            }
+        }
+}
+
 TEST_F(Udr, LimpaRefusesAResultLongerThanDeclared) {
     Declared d("Limpa", "L", {{SQL_VARYING, 100}}, {{SQL_VARYING, 5}});
     ASSERT_NE(d.fn, nullptr);
@@ -505,6 +550,7 @@ TEST_F(Udr, StrBlobCreatesTheDeclaredKindOfBlobWithEveryByte) {
             ASSERT_EQ(d.Execute(), "");
             ASSERT_FALSE(d.OutNull());
             EXPECT_EQ(blob.Joined(), s);
+            EXPECT_EQ(blob.segments.size(), 1u);  // a VARCHAR is always under 64 KiB
             EXPECT_TRUE(blob.closed);
             EXPECT_FALSE(blob.cancelled);
             const auto id = d.Out<ISC_QUAD>();
@@ -536,23 +582,20 @@ TEST_F(Udr, StrBlobNullCreatesNoBlob) {
 }
 
 TEST_F(Udr, StrBlobFailuresReachTheStatusAndLeaveNothingOpen) {
-    enum Failure { Create, FirstPut, LaterPut, Close };
-    for (Failure f : {Create, FirstPut, LaterPut, Close}) {
+    enum Failure { Create, Put, Close };
+    for (Failure f : {Create, Put, Close}) {
         SCOPED_TRACE(f);
         Declared d("StrBlob", "B", {{SQL_VARYING, 20000}}, {{SQL_BLOB, 8, 0, 1, 4}});
         ASSERT_NE(d.fn, nullptr);
         fake::Attachment& a = d.context.attachment;
         a.failCreate = f == Create;
-        a.blob.failPutAt = f == FirstPut ? 0 : f == LaterPut ? 2 : -1;
+        a.blob.failPutAt = f == Put ? 0 : -1;
         a.blob.failClose = f == Close;
-        d.InText(0, std::string(10000, 'x'));  // three pieces
+        d.InText(0, std::string(10000, 'x'));  // one segment
         const std::string error = d.Execute();
         EXPECT_EQ(error, f == Create ? "fake: no blob"
                          : f == Close ? "fake: close refused"
                                       : "fake: segment refused");
-        if (f == LaterPut) {
-            EXPECT_EQ(a.blob.segments.size(), 2u);  // nothing after the refused one
-        }
         EXPECT_FALSE(a.blob.closed);
         EXPECT_EQ(a.blob.cancelled, f != Create);
         EXPECT_EQ(a.blob.refs, 1);

@@ -8,7 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "datetime.h"
 #include "myfuncs.h"
+#include "tavUDF.h"
 
 using namespace tav;
 namespace chr = std::chrono;

@@ -9,6 +9,7 @@
 
 #include "desc_fixture.h"
 #include "myfuncs.h"
+#include "tavUDF.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

@@ -11,6 +11,7 @@
 
 #include "desc_fixture.h"
 #include "myfuncs.h"
+#include "tavUDF.h"
 
 using namespace tav;
 
@@ -147,7 +148,7 @@ TEST(RealPower, KeepsTheExtendedFormat) {
     ASSERT_EQ(std::numeric_limits<Extended>::digits, 64);
     // 3^40 needs 64 significant bits: exact in the x87 format, not in a double.
     const unsigned long long exact = 12157665459056928801ull;
-    EXPECT_EQ(RealPower(3, 40), static_cast<Extended>(exact));
+    EXPECT_EQ(RealPower(3.0L, 40.0L), static_cast<Extended>(exact));
     EXPECT_NE(static_cast<Extended>(static_cast<double>(exact)), static_cast<Extended>(exact));
     // Power rounds that once to double.
     EXPECT_EQ(CallPower(Long(3), Long(40)), static_cast<double>(exact));
@@ -244,7 +245,8 @@ TEST(Power, SameBitsOnEveryX86Target) {
 
 TEST(Power, DoubleOperandsAgreeWithRealPowerBitForBit) {
     // The entry point decides RealPower's branches on the doubles it read;
-    // every operand pair must give RealPower's result rounded once to double.
+    // every operand pair must give RealPower's result on the operands widened
+    // to the extended format, rounded once to double.
     const double special[] = {0.0, -0.0, 1.0, -1.0, 2.0, -2.0, 0.5, -0.5, 3.0, 10.0,
                               1e-300, -1e-300, 1e300, 2147483647.0, -2147483647.0,
                               2147483648.0, -2147483648.0, 2147483646.5, 4294967296.0,
@@ -264,7 +266,8 @@ TEST(Power, DoubleOperandsAgreeWithRealPowerBitForBit) {
     }
     for (double b : values)
         for (double e : values) {
-            const double want = static_cast<double>(RealPower(b, e));
+            const double want =
+                static_cast<double>(RealPower(static_cast<Extended>(b), static_cast<Extended>(e)));
             ASSERT_TRUE(SameDouble(CallPower(Double(b), Double(e)), want))
                 << std::hexfloat << b << " ^ " << e;
         }

@@ -14,17 +14,12 @@
 #endif
 
 #include "myfuncs.h"
+#include "reference.h"
+#include "tavUDF.h"
 
 namespace {
 
-// The plain byte loop the filter must agree with.
-std::string ReferenceFilter(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s)
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
-            out += static_cast<char>(c);
-    return out;
-}
+using reference::KeepAlnum;
 
 std::string CallLimpa(const std::string& in) {
     std::vector<char> out(in.size() + 1, '#');
@@ -51,7 +46,7 @@ TEST(Limpa, Cases) {
 TEST(Limpa, EveryByteValue) {
     for (int b = 1; b < 256; ++b) {
         const std::string in(1, static_cast<char>(b));
-        EXPECT_EQ(CallLimpa(in), ReferenceFilter(in)) << b;
+        EXPECT_EQ(CallLimpa(in), KeepAlnum(in)) << b;
     }
 }
 
@@ -72,7 +67,7 @@ TEST(Limpa, RandomBytesAgainstByteLoop) {
     for (int i = 0; i < 20000; ++i) {
         std::string s(static_cast<std::size_t>(len(rng)), ' ');
         for (char& c : s) c = static_cast<char>(byte(rng));
-        const std::string want = ReferenceFilter(s);
+        const std::string want = KeepAlnum(s);
         ASSERT_EQ(CallLimpa(s), want);
         std::vector<char> inPlace(s.begin(), s.end());
         inPlace.push_back('\0');
@@ -86,7 +81,7 @@ TEST(Limpa, RandomBytesAgainstByteLoop) {
 
 struct Variant {
     const char* name;
-    char* (*fn)(const char*, char*) noexcept;
+    std::size_t (*fn)(const char*, std::size_t, char*) noexcept;
     bool available;
 };
 
@@ -94,20 +89,20 @@ std::vector<Variant> Variants() {
     std::vector<Variant> v = {{"KeepAlnum", &tav::KeepAlnum, true},
                               {"KeepAlnumBytes", &tav::KeepAlnumBytes, true}};
 #if TAVUDF_KEEPALNUM_X86
-    v.push_back({"KeepAlnumSse2", &tav::KeepAlnumSse2, true});
+    v.push_back({"KeepAlnumSse2", &tav::KeepAlnumSse2, tav::CpuHasSse2()});
     v.push_back({"KeepAlnumSsse3", &tav::KeepAlnumSsse3, tav::CpuHasSsse3()});
     v.push_back({"KeepAlnumAvx2", &tav::KeepAlnumAvx2, tav::CpuHasAvx2()});
 #endif
     return v;
 }
 
-// Random bytes 1..255 where a byte is alphanumeric with probability
+// Random bytes, NUL included, where a byte is alphanumeric with probability
 // keepPercent / 100, so that blocks range from all-dropped to all-kept.
 std::string RandomText(std::mt19937& rng, std::size_t n, int keepPercent) {
     static const std::string alnum =
         "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     std::string other;
-    for (int b = 1; b < 256; ++b)
+    for (int b = 0; b < 256; ++b)
         if (alnum.find(static_cast<char>(b)) == std::string::npos) other += static_cast<char>(b);
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<std::size_t> pickAlnum(0, alnum.size() - 1),
@@ -120,30 +115,33 @@ std::string RandomText(std::mt19937& rng, std::size_t n, int keepPercent) {
 
 // Runs fn on text placed at inOffset in one buffer, writing at outOffset in
 // another (or in place), and checks the result against the byte loop: the
-// string, the returned address of its NUL, and that nothing before the
-// output or past out + strlen(in) was written.
+// count, the kept bytes, that nothing before the output or from out + n on
+// was written, and that a separate input was not written.
 void CheckVariant(const Variant& v, const std::string& text, std::size_t inOffset,
                   std::size_t outOffset, bool inPlace) {
     constexpr char kGuard = '\x5A';  // 'Z': a byte the filter would keep
-    const std::string want = ReferenceFilter(text);
+    const std::string want = KeepAlnum(text);
     const std::size_t n = text.size();
-    std::vector<char> inBuf(inOffset + n + 1 + 64, kGuard);
-    std::memcpy(inBuf.data() + inOffset, text.c_str(), n + 1);
+    std::vector<char> inBuf(inOffset + n + 64, kGuard);
+    std::memcpy(inBuf.data() + inOffset, text.data(), n);
     char* in = inBuf.data() + inOffset;
-    std::vector<char> outBuf(outOffset + n + 1 + 64, kGuard);
+    std::vector<char> outBuf(outOffset + n + 64, kGuard);
     char* out = inPlace ? in : outBuf.data() + outOffset;
-    char* const end = v.fn(in, out);
+    const std::size_t kept = v.fn(in, n, out);
     const auto where = [&] {
         return std::string(v.name) + " n=" + std::to_string(n) + " in+" + std::to_string(inOffset) +
                (inPlace ? " in place" : " out+" + std::to_string(outOffset));
     };
-    ASSERT_EQ(std::string(out), want) << where();
-    ASSERT_EQ(end, out + want.size()) << where();
+    ASSERT_EQ(kept, want.size()) << where();
+    ASSERT_EQ(std::string(out, kept), want) << where();
     const std::vector<char>& buf = inPlace ? inBuf : outBuf;
     const std::size_t start = inPlace ? inOffset : outOffset;
     for (std::size_t i = 0; i < start; ++i) ASSERT_EQ(buf[i], kGuard) << where() << " byte " << i;
-    for (std::size_t i = start + n + 1; i < buf.size(); ++i)
+    for (std::size_t i = start + n; i < buf.size(); ++i)
         ASSERT_EQ(buf[i], kGuard) << where() << " byte " << i;
+    if (!inPlace) {
+        ASSERT_EQ(std::memcmp(in, text.data(), n), 0) << where() << " input written";
+    }
 }
 
 TEST(KeepAlnumVariants, LengthsAndAlignmentsAgainstByteLoop) {
@@ -196,10 +194,8 @@ TEST(KeepAlnumVariants, EveryMaskOfASixteenByteBlock) {
                     text[position * 16 + i] =
                         (mask >> i) & 1u ? kept[(mask + i) % 6] : dropped[(mask + i) % 10];
                 std::string buf = text;
-                char* const end = v.fn(buf.data(), buf.data());
-                ASSERT_EQ(std::string(buf.c_str()), ReferenceFilter(text))
-                    << v.name << " mask " << mask;
-                ASSERT_EQ(end, buf.c_str() + std::strlen(buf.c_str())) << v.name;
+                const std::size_t kept = v.fn(buf.data(), buf.size(), buf.data());
+                ASSERT_EQ(buf.substr(0, kept), KeepAlnum(text)) << v.name << " mask " << mask;
             }
         }
     }
@@ -210,22 +206,22 @@ TEST(KeepAlnumVariants, EveryByteValueInEveryBlockPosition) {
     // classification is per lane, so a lane that misreads one value shows.
     for (const Variant& v : Variants()) {
         if (!v.available) continue;
-        for (int b = 1; b < 256; ++b)
+        for (int b = 0; b < 256; ++b)
             for (std::size_t position = 0; position < 64; ++position) {
                 std::string text(64, 'k');
                 text[position] = static_cast<char>(b);
-                std::string out(65, '#');
-                v.fn(text.c_str(), out.data());
-                ASSERT_EQ(std::string(out.c_str()), ReferenceFilter(text))
+                std::string out(64, '#');
+                const std::size_t kept = v.fn(text.data(), text.size(), out.data());
+                ASSERT_EQ(out.substr(0, kept), KeepAlnum(text))
                     << v.name << " byte " << b << " at " << position;
             }
     }
 }
 
 #if defined(__unix__)
-TEST(KeepAlnumVariants, NoReadPastTheNul) {
-    // The text ends with its NUL on the last byte of a readable page, the
-    // next page unmapped: a read past the NUL faults.
+TEST(KeepAlnumVariants, NoReadPastTheEnd) {
+    // The text ends on the last byte of a readable page, the next page
+    // unmapped: a read past its end faults.
     const long page = sysconf(_SC_PAGESIZE);
     ASSERT_GT(page, 0);
     const auto size = static_cast<std::size_t>(page);
@@ -240,12 +236,12 @@ TEST(KeepAlnumVariants, NoReadPastTheNul) {
         if (!v.available) continue;
         for (std::size_t n = 0; n < 200 && !HasFatalFailure(); ++n) {
             const std::string text = RandomText(rng, n, 60);
-            char* const in = base + size - (n + 1);
-            std::memcpy(in, text.c_str(), n + 1);
-            v.fn(in, out.data());
-            EXPECT_EQ(std::string(out.data()), ReferenceFilter(text)) << v.name << " n=" << n;
-            v.fn(in, in);
-            EXPECT_EQ(std::string(in), ReferenceFilter(text)) << v.name << " in place n=" << n;
+            char* const in = base + size - n;
+            std::memcpy(in, text.data(), n);
+            std::size_t kept = v.fn(in, n, out.data());
+            EXPECT_EQ(std::string(out.data(), kept), KeepAlnum(text)) << v.name << " n=" << n;
+            kept = v.fn(in, n, in);
+            EXPECT_EQ(std::string(in, kept), KeepAlnum(text)) << v.name << " in place n=" << n;
         }
     }
     munmap(map, 2 * size);
@@ -257,6 +253,7 @@ TEST(KeepAlnumVariants, FeatureChecksAgreeWithTheCompiler) {
     // The module reads the C runtime's record of the processor; the
     // compiler's own check is an independent reading of the same facts.
     __builtin_cpu_init();
+    EXPECT_EQ(tav::CpuHasSse2(), __builtin_cpu_supports("sse2") != 0);
     EXPECT_EQ(tav::CpuHasSsse3(), __builtin_cpu_supports("ssse3") != 0);
     EXPECT_EQ(tav::CpuHasAvx2(),
               __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
@@ -264,6 +261,59 @@ TEST(KeepAlnumVariants, FeatureChecksAgreeWithTheCompiler) {
         if (!v.available) std::printf("%s: not supported by this processor, not run\n", v.name);
 }
 #endif
+
+TEST(KeepAlnumWithin, AnyRoomAgainstByteLoop) {
+    // Texts with NUL bytes around the stack buffer's piece size, into every
+    // kind of room: more than the input, exactly the result, one byte short,
+    // none, and random.  A result that does not fit is refused, and nothing
+    // is written from out + room on in either case.
+    constexpr char kGuard = '\x5A';
+    std::mt19937 rng(15);
+    for (std::size_t n : {0u, 1u, 2u, 100u, 2047u, 2048u, 2049u, 4096u, 4097u, 10000u, 32765u}) {
+        for (int keep : {0, 3, 50, 100}) {
+            const std::string text = RandomText(rng, n, keep);
+            const std::string want = KeepAlnum(text);
+            std::uniform_int_distribution<std::size_t> anyRoom(0, n + 1);
+            for (std::size_t room : {n + 8, n, want.size(), want.size() - 1, std::size_t{0},
+                                     anyRoom(rng)}) {
+                if (room == static_cast<std::size_t>(-1)) continue;  // want empty: no "one short"
+                std::vector<char> out(room + 64, kGuard);
+                const std::size_t kept = tav::KeepAlnumWithin(text.data(), n, out.data(), room);
+                const auto where = [&] {
+                    return "n=" + std::to_string(n) + " keep=" + std::to_string(keep) +
+                           " room=" + std::to_string(room);
+                };
+                if (want.size() <= room) {
+                    ASSERT_EQ(kept, want.size()) << where();
+                    ASSERT_EQ(std::string(out.data(), kept), want) << where();
+                } else {
+                    ASSERT_EQ(kept, tav::kNoRoom) << where();
+                }
+                for (std::size_t i = room; i < out.size(); ++i)
+                    ASSERT_EQ(out[i], kGuard) << where() << " byte " << i;
+            }
+        }
+    }
+}
+
+TEST(PutSegments, EveryByteInOrderInTheFewestSegments) {
+    // Texts with NUL bytes, of lengths around the 16-bit segment limit.
+    std::mt19937 rng(16);
+    for (std::size_t n : {0u, 1u, 4096u, 65534u, 65535u, 65536u, 131070u, 131071u, 140000u}) {
+        const std::string text = RandomText(rng, n, 50);
+        std::vector<std::string> segments;
+        tav::PutSegments(reinterpret_cast<const unsigned char*>(text.data()), n,
+                         [&](const unsigned char* bytes, unsigned short length) {
+                             segments.emplace_back(reinterpret_cast<const char*>(bytes), length);
+                         });
+        std::string joined;
+        for (const std::string& piece : segments) joined += piece;
+        EXPECT_EQ(joined, text) << n;
+        EXPECT_EQ(segments.size(), n == 0 ? 1u : (n + 65534) / 65535) << n;
+        for (std::size_t k = 0; k + 1 < segments.size(); ++k)
+            EXPECT_EQ(segments[k].size(), 65535u) << n;  // only the last is short
+    }
+}
 
 // A blob-callback record that records every put_segment call.
 struct FakeBlob {

@@ -1,0 +1,133 @@
+// keep_alnum_kernels.h - pieces shared by the kernels of the alphanumeric
+// filter (keep_alnum*.cpp); not part of the module's interface.
+//
+// Every definition has internal linkage: each kernel's file is compiled for
+// its own instruction set, and an inline function shared by name between
+// them could be linked as another file's instance, with instructions the
+// processor may lack.
+//
+// Every kernel stores only at or before the position it has last read, so
+// out may be in, and writes nothing from out + n on.
+#ifndef TAVUDF_MYFUNCS_KEEP_ALNUM_KERNELS_H
+#define TAVUDF_MYFUNCS_KEEP_ALNUM_KERNELS_H
+
+#include <array>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace tav {
+namespace {
+
+inline bool IsAsciiAlnum(unsigned char c) noexcept {
+    return static_cast<unsigned char>(c - '0') < 10 ||
+           static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+}
+
+// The byte loop over n bytes; returns the cursor.  Each byte is read before
+// anything is stored at or after its position; the store is unconditional
+// and only the cursor moves conditionally, which keeps the loop free of
+// unpredictable branches.
+inline char* KeepAlnumTail(const char* in, std::size_t n, char* out) noexcept {
+    for (const char* end = in + n; in != end; ++in) {
+        const auto c = static_cast<unsigned char>(*in);
+        *out = static_cast<char>(c);
+        out += IsAsciiAlnum(c);
+    }
+    return out;
+}
+
+#if defined(__SSE2__)
+// The vector kernels classify whole 16- or 32-byte blocks inside the n
+// bytes and finish the last bytes with the byte loop.
+//
+// Classification: a byte c is a digit when c - '0' < 10 unsigned, a letter
+// when (c | 0x20) - 'a' < 26 unsigned.  SSE2 only compares signed bytes, so
+// both differences are taken with 0x80 added, which turns the unsigned test
+// into a signed one against -128 + bound.
+
+// 0xFF in each byte of v that is an ASCII letter or digit, else 0.
+inline __m128i AlnumBytes16(__m128i v) noexcept {
+    const __m128i digit =
+        _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                       _mm_set1_epi8(static_cast<char>(0x80 + 10)));
+    const __m128i letter =
+        _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)),
+                                    _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                       _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+    return _mm_or_si128(digit, letter);
+}
+#endif
+
+#if defined(__SSSE3__)
+// Packing (SSSE3 and AVX2): the mask of kept bytes of each 8-byte group
+// selects a row of kPack, holding the positions of the kept bytes of a low
+// group in its first eight bytes and those of a high group (positions 8 to
+// 15) in its last eight.  One byte shuffle of the 16-byte lane with such a
+// row moves the group's kept bytes to the front; those 8 bytes are stored at
+// the output cursor, which then advances by the group's count of kept bytes.
+// A group's store reaches at most 8 bytes past the cursor, and the cursor is
+// never ahead of the group's first byte, so no store passes the end of the
+// group being processed.  8-byte groups keep the rows to 4 KiB; wider
+// stores or fewer of them did not pay on the processors measured, where the
+// stores, not the classification, bound the loop.
+
+struct PackRow {
+    alignas(16) unsigned char index[16];
+};
+
+// 256 rows and one of padding: the high half of row 255 is read as the low
+// half of a 16-byte load.
+constexpr std::array<PackRow, 257> MakePackRows() {
+    std::array<PackRow, 257> rows{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned k = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (m & (1u << bit)) {
+                rows[m].index[k] = static_cast<unsigned char>(bit);
+                rows[m].index[8 + k] = static_cast<unsigned char>(bit + 8);
+                ++k;
+            }
+        for (; k < 8; ++k) rows[m].index[k] = rows[m].index[8 + k] = 0x80;  // a zero byte
+    }
+    return rows;
+}
+
+constexpr std::array<unsigned char, 256> MakeBitCounts() {
+    std::array<unsigned char, 256> counts{};
+    for (unsigned m = 0; m < 256; ++m)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            counts[m] = static_cast<unsigned char>(counts[m] + ((m >> bit) & 1u));
+    return counts;
+}
+
+constexpr std::array<PackRow, 257> kPack = MakePackRows();
+constexpr std::array<unsigned char, 256> kBitCount = MakeBitCounts();
+
+// The 16-byte shuffle control of a low (high = false) or high 8-byte group.
+inline __m128i PackControl(unsigned mask8, bool high) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPack[mask8].index + (high ? 8 : 0)));
+}
+
+inline void Store8(char* out, __m128i v) noexcept {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+}
+
+// One 16-byte block: both groups packed and stored; returns the cursor.
+inline char* PackBlock16(const char* in, char* out) noexcept {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(AlnumBytes16(v)));
+    const unsigned low = mask & 0xFF, high = mask >> 8;
+    Store8(out, _mm_shuffle_epi8(v, PackControl(low, false)));
+    out += kBitCount[low];
+    Store8(out, _mm_shuffle_epi8(v, PackControl(high, true)));
+    return out + kBitCount[high];
+}
+#endif
+
+}  // namespace
+}  // namespace tav
+
+#endif  // TAVUDF_MYFUNCS_KEEP_ALNUM_KERNELS_H

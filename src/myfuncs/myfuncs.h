@@ -1,0 +1,24 @@
+// myfuncs.h - the value-level core of the four functions, shared by the
+// legacy module (src/tavUDF.cpp) and the UDR module (src/udr).  It knows
+// nothing of the server's records: each module reads its own records (the
+// descriptors, timestamp and blob callback of the legacy interface, the
+// messages of the UDR engine) and calls these.
+//
+//   Power    power.h      Power(double, double), RealPower, IntegralPower
+//            scaled.h     ScaledValue(n, scale): a NUMERIC or DECIMAL value
+//   FDOM     calendar.h   FirstOfMonth(day, time) on the server's integers
+//   Limpa    keep_alnum.h KeepAlnum(in, n, out) and its kernels
+//   StrBlob  segments.h   PutSegments(text, n, put)
+//
+// datetime.h, the date-time operations that define FDOM's result, works on
+// the server's timestamp record and is not part of this header.
+#ifndef TAVUDF_MYFUNCS_MYFUNCS_H
+#define TAVUDF_MYFUNCS_MYFUNCS_H
+
+#include "calendar.h"
+#include "keep_alnum.h"
+#include "power.h"
+#include "scaled.h"
+#include "segments.h"
+
+#endif  // TAVUDF_MYFUNCS_MYFUNCS_H
