@@ -4,7 +4,8 @@
 // through a descriptor-dumping probe function, test/fb4/dsc_probe.cpp, and
 // checked again by the fb4 SQL tests); an encoder written from the encoding
 // table of densely packed decimal (the module only has the decoding table);
-// and the C library's strtod, which rounds a decimal string correctly.
+// and the C library's strtod, which rounds a decimal string correctly
+// (test/reference/decfloat.h).
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -18,20 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "decfloat.h"
 #include "myfuncs/decimal.h"
 
 using namespace tav;
 
 namespace {
-
-// The C library's correctly rounded decimal-to-binary conversion.
-double ParseDecimal(const std::string& text) {
-#ifdef __MINGW32__
-    return __mingw_strtod(text.c_str(), nullptr);
-#else
-    return std::strtod(text.c_str(), nullptr);
-#endif
-}
 
 std::uint64_t Bits(double d) {
     std::uint64_t b;
@@ -59,64 +52,16 @@ std::vector<unsigned char> Hex(const char* text) {  // "01 00 ff ..."
     return bytes;
 }
 
-// ---------------------------------------------------------------------------
-// An encoder, from IEEE 754's encoding table of densely packed decimal:
-// digits abcd efgh ijkm (a, e, i the "eights" bits) become ten bits
-// pqr stu v wxy.
-unsigned EncodeDeclet(unsigned n) {
-    const unsigned d2 = n / 100, d1 = n / 10 % 10, d0 = n % 10;
-    auto bit = [](unsigned digit, int b) { return (digit >> b) & 1; };
-    const unsigned b = bit(d2, 2), c = bit(d2, 1), d = bit(d2, 0);
-    const unsigned f = bit(d1, 2), g = bit(d1, 1), h = bit(d1, 0);
-    const unsigned j = bit(d0, 2), k = bit(d0, 1), m = bit(d0, 0);
-    const unsigned large = (d2 > 7) * 4 + (d1 > 7) * 2 + (d0 > 7);
-    unsigned p, q, r, s, t, u, v = 1, w, x, y = m;
-    switch (large) {
-        case 0: p = b, q = c, r = d, s = f, t = g, u = h, v = 0, w = j, x = k; break;
-        case 1: p = b, q = c, r = d, s = f, t = g, u = h, w = 0, x = 0; break;
-        case 2: p = b, q = c, r = d, s = j, t = k, u = h, w = 0, x = 1; break;
-        case 4: p = j, q = k, r = d, s = f, t = g, u = h, w = 1, x = 0; break;
-        case 6: p = j, q = k, r = d, s = 0, t = 0, u = h, w = 1, x = 1; break;
-        case 5: p = f, q = g, r = d, s = 0, t = 1, u = h, w = 1, x = 1; break;
-        case 3: p = b, q = c, r = d, s = 1, t = 0, u = h, w = 1, x = 1; break;
-        default: p = 0, q = 0, r = d, s = 1, t = 1, u = h, w = 1, x = 1; break;
-    }
-    return p << 9 | q << 8 | r << 7 | s << 6 | t << 5 | u << 4 | v << 3 | w << 2 | x << 1 | y;
+using reference::DecFormat;
+using reference::ParseDecimal;
+constexpr DecFormat kDec16 = reference::kDec16;
+constexpr DecFormat kDec34 = reference::kDec34;
+
+std::vector<unsigned char> Encode(const DecFormat& f, bool negative, const std::string& digits, int exponent) {
+    return reference::EncodeDecFloat(f, negative, digits, exponent);
 }
 
-// A finite DECFLOAT of `digits` (at most 16 or 34 decimal digits) times
-// 10^exponent, stored as the server stores it (little-endian words).
-struct Format {
-    int digits, continuation_bits, bias;
-};
-constexpr Format kDec16{16, 8, 398};
-constexpr Format kDec34{34, 12, 6176};
-
-std::vector<unsigned char> Encode(const Format& f, bool negative, std::string digits, int exponent) {
-    digits.insert(0, static_cast<std::size_t>(f.digits) - digits.size(), '0');
-    const unsigned biased = static_cast<unsigned>(exponent + f.bias);
-    const unsigned msd = static_cast<unsigned>(digits[0] - '0');
-    const unsigned high = biased >> f.continuation_bits;
-    const unsigned combination = msd < 8 ? (high << 3 | msd) : (0x18 | high << 1 | (msd & 1));
-    // Bits from the top: sign, combination (5), continuation, declets.
-    const int total = f.digits == 16 ? 64 : 128;
-    std::vector<unsigned char> out(static_cast<std::size_t>(total / 8), 0);
-    int at = total;  // next bit position, counting down
-    auto put = [&](unsigned value, int width) {
-        for (int i = width - 1; i >= 0; --i) {
-            --at;
-            if ((value >> i) & 1) out[static_cast<std::size_t>(at / 8)] |= static_cast<unsigned char>(1u << (at % 8));
-        }
-    };
-    put(negative, 1);
-    put(combination, 5);
-    put(biased & ((1u << f.continuation_bits) - 1), f.continuation_bits);
-    for (std::size_t i = 1; i < digits.size(); i += 3)
-        put(EncodeDeclet(static_cast<unsigned>(std::stoi(digits.substr(i, 3)))), 10);
-    return out;
-}
-
-double ConvertEncoded(const Format& f, const std::vector<unsigned char>& bytes) {
+double ConvertEncoded(const DecFormat& f, const std::vector<unsigned char>& bytes) {
     return f.digits == 16 ? Decimal64ToDouble(bytes.data()) : Decimal128ToDouble(bytes.data());
 }
 
@@ -240,7 +185,7 @@ TEST(Decimal, EdgesOfTheDoubleRange) {
 
 // Random coefficients of every length and exponents across the whole range
 // of each format, mostly where doubles are neither infinite nor zero.
-void RandomAgainstStrtod(const Format& f, unsigned seed, int count) {
+void RandomAgainstStrtod(const DecFormat& f, unsigned seed, int count) {
     std::mt19937_64 rng(seed);
     const int min_exponent = -f.bias, max_exponent = f.digits == 16 ? 369 : 6111;
     for (int i = 0; i < count; ++i) {
@@ -259,6 +204,34 @@ void RandomAgainstStrtod(const Format& f, unsigned seed, int count) {
         const std::vector<unsigned char> bytes = Encode(f, negative, digits, exponent);
         const std::string text = DecimalText(negative, digits, exponent);
         ASSERT_TRUE(SameDouble(ConvertEncoded(f, bytes), ParseDecimal(text))) << text;
+    }
+}
+
+// Any bit pattern at all (redundant declets, every combination field,
+// infinities and NaNs), read back by the reference decoder.
+TEST(Decimal, RandomBitPatternsAgainstTheReferenceDecoder) {
+    std::mt19937_64 rng(4);
+    for (int i = 0; i < 100000; ++i) {
+        std::uint64_t words[2] = {rng(), rng()};
+        // In three cases of four, a finite value near the range of a double:
+        // combination field and exponent continuation set from an exponent
+        // close to the bias and a random leading digit.
+        if (i % 4 != 0) {
+            auto finite = [&](std::uint64_t word, int shift, int bits, unsigned biased) {
+                const unsigned msd = static_cast<unsigned>(rng() % 10), high = biased >> bits;
+                const unsigned combination = msd < 8 ? (high << 3 | msd) : (0x18 | high << 1 | (msd & 1));
+                const std::uint64_t field = std::uint64_t{combination} << bits | (biased & ((1u << bits) - 1));
+                const std::uint64_t mask = ((std::uint64_t{1} << (5 + bits)) - 1) << shift;
+                return (word & ~mask) | field << shift;
+            };
+            words[0] = finite(words[0], 50, 8, static_cast<unsigned>(398 - 330 + rng() % 660));
+            words[1] = finite(words[1], 46, 12, static_cast<unsigned>(6176 - 360 + rng() % 680));
+        }
+        unsigned char bytes[16];
+        std::memcpy(bytes, words, 16);
+        const std::string narrow = reference::DecFloatText(bytes, false), wide = reference::DecFloatText(bytes, true);
+        ASSERT_TRUE(SameDouble(Decimal64ToDouble(bytes), ParseDecimal(narrow))) << narrow;
+        ASSERT_TRUE(SameDouble(Decimal128ToDouble(bytes), ParseDecimal(wide))) << wide;
     }
 }
 
@@ -318,27 +291,7 @@ std::vector<unsigned char> Store(Int128 v) {  // as the server stores it
     return out;
 }
 
-// Decimal text of a two's complement value, by long division on 32-bit words.
-std::string Int128Text(Int128 v) {
-    const bool negative = v.high >> 63;
-    if (negative) {  // magnitude: two's complement negation
-        v.low = ~v.low + 1;
-        v.high = ~v.high + (v.low == 0);
-    }
-    std::uint32_t w[4] = {static_cast<std::uint32_t>(v.low), static_cast<std::uint32_t>(v.low >> 32),
-                          static_cast<std::uint32_t>(v.high), static_cast<std::uint32_t>(v.high >> 32)};
-    std::string digits;
-    do {
-        std::uint64_t rest = 0;
-        for (int i = 3; i >= 0; --i) {
-            const std::uint64_t cur = (rest << 32) | w[i];
-            w[i] = static_cast<std::uint32_t>(cur / 10);
-            rest = cur % 10;
-        }
-        digits.insert(digits.begin(), static_cast<char>('0' + rest));
-    } while (w[0] | w[1] | w[2] | w[3]);
-    return (negative ? "-" : "") + digits;
-}
+std::string Int128Text(Int128 v) { return reference::Int128Text(v.low, v.high); }
 
 TEST(Int128, Values) {
     const struct {
