@@ -1,8 +1,8 @@
 // The module's declarations of the server's records and type codes, printed
 // one per line.  Compiled twice by check-headers.sh: once against the
-// module's own src/ibase.h, once (with TAVUDF_SERVER_HEADERS) against the
-// ibase.h that Firebird 4.0's development package installs; the two outputs
-// must be the same.
+// module's own src/ibase.h and src/udr/sql_types.h, once (with
+// TAVUDF_SERVER_HEADERS) against the ibase.h that Firebird 4.0's
+// development package installs; the two outputs must be the same.
 #include <cstddef>
 #include <cstdio>
 
@@ -10,6 +10,7 @@
 #include <ibase.h>
 #else
 #include "ibase.h"
+#include "sql_types.h"
 #endif
 
 #include "layout.h"
@@ -32,5 +33,13 @@ int main() {
     TAV_PRINT(dtype_dec64);
     TAV_PRINT(dtype_dec128);
     TAV_PRINT(dtype_int128);
+    // The message type codes of Firebird 4.0 that the UDR module names.
+    TAV_PRINT(SQL_TIMESTAMP_TZ_EX);
+    TAV_PRINT(SQL_TIME_TZ_EX);
+    TAV_PRINT(SQL_INT128);
+    TAV_PRINT(SQL_TIMESTAMP_TZ);
+    TAV_PRINT(SQL_TIME_TZ);
+    TAV_PRINT(SQL_DEC16);
+    TAV_PRINT(SQL_DEC34);
     return 0;
 }
