@@ -22,9 +22,10 @@
  * descriptor, in their own type and scale (NUMERIC(9,2) 123.45 arrives as
  * 12345 with scale -2; a DECFLOAT is rounded to the nearest double).
  * NULL, or an argument of any other type (text, dates, blobs), gives NULL.
- * y = 0 gives 1.  Results that are not finite numbers, such as TAV_POWER(-8, 0.5) or
- * TAV_POWER(0, -2), are refused by the server with "Invalid floating point
- * value returned by UDF" or "Floating point overflow in result from UDF".
+ * y = 0 gives 1.  Results that are not finite numbers, such as
+ * TAV_POWER(-8, 0.5) or TAV_POWER(0, -2), are refused by the server with
+ * "Invalid floating point value returned by UDF" or "Floating point
+ * overflow in result from UDF".
  */
 DECLARE EXTERNAL FUNCTION TAV_POWER
   DOUBLE PRECISION BY DESCRIPTOR,
