@@ -5,6 +5,8 @@
 #                                  modules from MODULE_DIR only
 #   fb_isql ROOT ARGS...           isql-fb on that engine (embedded for a
 #                                  plain file path)
+#   fb_run ROOT CMD...             CMD with that root's engine (FIREBIRD=ROOT),
+#                                  e.g. a program embedding it
 #   fb_server_config ROOT PORT     adds what a private SuperServer needs:
 #                                  loopback PORT, its own security database
 #   fb_security_db ROOT            root with a security database of its own,
@@ -107,6 +109,12 @@ fb_isql() {
     local root=$1
     shift
     FIREBIRD=$root isql-fb "$@"
+}
+
+fb_run() {
+    local root=$1
+    shift
+    FIREBIRD=$root "$@"
 }
 
 fb_server() {

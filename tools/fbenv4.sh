@@ -4,13 +4,16 @@
 # meaning, and the engine and its tools run inside the root:
 #
 #   fb_isql ROOT ARGS...   isql-fb of the Debian 13 root
+#   fb_run ROOT CMD...     CMD inside the root (a program of this machine
+#                          that embeds the engine loads the root's libfbclient)
 #   fb_server ROOT         its /usr/sbin/firebird (exec'd; dies with its parent)
 #
 # Inside, on debroot.sh's throwaway overlay, the directory holding ROOT and
 # the source tree are mounted at their own paths, so every path means the
 # same inside and out; ROOT's firebird.conf, databases.conf and plugins.conf
 # are mounted over /etc/firebird/4.0's, the only place where Debian's
-# Firebird 4.0 reads them (whatever FIREBIRD says); and with FB_LOG_DIR set,
+# Firebird 4.0 reads them (its command wrappers set FIREBIRD to the install
+# directory, whose configuration files link there); and with FB_LOG_DIR set,
 # that directory is the server's log directory /var/log/firebird.  The
 # cached root itself never changes.
 
@@ -69,11 +72,20 @@ _fb4_binds() {
     [ -z "${FB_LOG_DIR:-}" ] || _fb4_bind+=(--bind "$FB_LOG_DIR:/var/log/firebird")
 }
 
-fb_isql() {
+# Debian's wrappers of isql-fb and the server set FIREBIRD to the install
+# directory whatever the caller says (which is why only /etc/firebird/4.0 is
+# read); a program started directly gets the same.
+fb_run() {
     local root=$1 _fb4_bind
     shift
     _fb4_binds "$root"
-    FIREBIRD=$root debroot_run "$FB_DEBROOT" "${_fb4_bind[@]}" -- isql-fb "$@"
+    FIREBIRD=$(fb_install_dir) debroot_run "$FB_DEBROOT" "${_fb4_bind[@]}" -- "$@"
+}
+
+fb_isql() {
+    local root=$1
+    shift
+    fb_run "$root" isql-fb "$@"
 }
 
 fb_server() {
