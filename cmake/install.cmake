@@ -17,6 +17,10 @@ set(TAVUDF_MAINTAINER "tavUDF maintainers <maintainers@tavudf.example>" CACHE ST
     "Maintainer named in the packages")
 set(_module_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
+# Builds made before these rules cached a module directory under the prefix.
+if(TAVUDF_UDF_DIR STREQUAL "${CMAKE_INSTALL_LIBDIR}/firebird/3.0/UDF")
+  unset(TAVUDF_UDF_DIR CACHE)
+endif()
 if(WIN32)
   set(TAVUDF_UDF_DIR "UDF" CACHE PATH
       "Install directory of tavUDF.dll, relative to the server's install directory")
@@ -31,7 +35,7 @@ else()
       "Install directory of tavUDF.so (the server's UDF directory)")
   set(TAVUDF_UDR_DIR "${FIREBIRD_UDR_DIR}" CACHE PATH
       "Install directory of libtavUDR.so (the server's plugins/udr directory)")
-  set(TAVUDF_DOC_DIR "${CMAKE_INSTALL_DOCDIR}" CACHE PATH
+  set(TAVUDF_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/tavudf" CACHE PATH
       "Install directory of the scripts and documents")
   set(_sql_scripts sql/tavUDF.sql sql/tavUDF-drop.sql sql/tavUDF-power-builtin.sql
                    sql/tavUDR.sql sql/tavUDR-drop.sql)
