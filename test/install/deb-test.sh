@@ -11,8 +11,8 @@
 #                                               both modules called through it, dpkg -r
 #
 # With DEB_FIREBIRD=4.0 the package is the Debian 13 one for its Firebird 4.0
-# (tavudf_VERSION+deb13, preset package-deb13) and the root a Debian 13 one
-# (test/fb4/fb4.sh, shared with the Firebird 4.0 tests).
+# (tavudf_VERSION+deb13, preset package-deb13) and the root the Debian 13
+# one of the Firebird 4.0 tests (made by test/fb4/fb4.sh ensure).
 #
 # Exits 77 after "SKIPPED: <reason>" when the machine cannot run a step.
 set -euo pipefail
@@ -104,7 +104,9 @@ cmd_root() {
     reason=$(debroot_skip_reason)
     [ -z "$reason" ] || skip "$reason"
     if [ "$series" = 4.0 ]; then
-        "$src/test/fb4/fb4.sh" ensure "$root" >/dev/null || exit $?
+        # Made (and brought up to date) by the fb4.root test before this one;
+        # other tests may be running on it.
+        [ -e "$root/.debroot-complete" ] || skip "no Debian 13 root in $root (made by the fb4.root test)"
     else
         debroot_ensure bookworm "$root" firebird3.0-server ||
             skip "no Debian 12 root (debootstrap of bookworm failed: no archive?)"
