@@ -10,7 +10,11 @@
 #             query per function over a table of BENCH_ROWS rows (default
 #             300,000), best of BENCH_RUNS runs (default 5); when the UDR
 #             module is built, also its routines (libtavUDR.so) and the UDR
-#             floor (libbenchfloorudr.so), declared beside the legacy ones.
+#             floor (libbenchfloorudr.so), declared beside the legacy ones;
+#   on Firebird 4.0  the same per-row queries again on Debian 13's Firebird
+#             4.0 in the root of the fb4 tests (build/roots/trixie-firebird4,
+#             tools/fbenv4.sh), where that root exists and may be entered
+#             (as root), with their ratios beside the Firebird 3.0 ones.
 # Per-row figures are whole-query time divided by the row count; nothing is
 # subtracted (the scan alone has its own line).
 set -euo pipefail
@@ -93,6 +97,32 @@ udr_floor_strblob	SELECT COUNT(UDR_FLOOR_STRBLOB(S)) FROM T
 Q
 FIREBIRD=$tmp/root step "$build/bench/bench_rows" "$tmp/bench.fdb" "$runs" "$tmp/queries.tsv" > "$tmp/rows.tsv"
 
+# --- per row on Firebird 4.0 -----------------------------------------------
+# The same database and queries, in a subshell whose fbenv functions run the
+# root's engine; its cases are named fb4:NAME.
+fb4_root=$src/build/roots/trixie-firebird4
+firebird4=
+# shellcheck source=../tools/debroot.sh
+if [ -e "$fb4_root/.debroot-complete" ] && [ -z "$(. "$src/tools/debroot.sh"; debroot_skip_reason)" ]; then
+    (
+        export FB_DEBROOT=$fb4_root
+        # shellcheck source=../tools/fbenv.sh
+        . "$src/tools/fbenv.sh"
+        fb_make_root "$tmp/root4" "$tmp/udf"
+        [ -z "$udr_sql" ] || fb_udr_dir "$tmp/root4" "$tmp/udr"
+        sed "s#$tmp/bench.fdb#$tmp/bench4.fdb#" "$tmp/setup.sql" > "$tmp/setup4.sql"
+        printf '+ isql-fb (Firebird 4.0): database of %s rows\n' "$rows" >&2
+        fb_isql "$tmp/root4" -q -user SYSDBA -i "$tmp/setup4.sql" > "$tmp/setup4.out" 2>&1 ||
+            { cat "$tmp/setup4.out" >&2; exit 1; }
+        printf '+ bench_rows on Firebird 4.0\n' >&2
+        fb_run "$tmp/root4" "$build/bench/bench_rows" "$tmp/bench4.fdb" "$runs" "$tmp/queries.tsv"
+    ) | sed 's/^/fb4:/' > "$tmp/rows4.tsv"
+    firebird4=$(chroot "$fb4_root" dpkg-query -W -f='${Version}' firebird4.0-server-core 2>/dev/null || echo unknown)
+else
+    echo "run-bench: no Firebird 4.0 root in $fb4_root (made by the fb4 tests, as root): its rows are left out" >&2
+    : > "$tmp/rows4.tsv"
+fi
+
 # --- the table ---------------------------------------------------------------
 cpu=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -1)
 cores=$(nproc)
@@ -149,13 +179,33 @@ udr|udr_floor_power|UDR floor, DOUBLE PRECISION result|floor_power|UDF floor, de
 udr|udr_floor_fdom|UDR floor, TIMESTAMP result|floor_fdom|UDF floor, timestamp
 udr|udr_floor_limpa_100|UDR floor, VARCHAR(100)|floor_limpa|UDF floor, CSTRING(32767)
 udr|udr_floor_strblob|UDR floor, blob|floor_strblob|UDF floor, blob
+fb4|fb4:tav_power|`MAX(TAV_POWER(D, 2))`|tav_power|the same on Firebird 3.0
+fb4|fb4:tav_power|`MAX(TAV_POWER(D, 2))`|fb4:floor_power|floor: descriptor UDF writing a constant
+fb4|fb4:tav_power|`MAX(TAV_POWER(D, 2))`|fb4:builtin_power|built-in `POWER(D, 2)`
+fb4|fb4:tav_fdom|`MAX(FDOM(TS))`|tav_fdom|the same on Firebird 3.0
+fb4|fb4:tav_fdom|`MAX(FDOM(TS))`|fb4:floor_fdom|floor: timestamp UDF returning its argument
+fb4|fb4:tav_fdom|`MAX(FDOM(TS))`|fb4:builtin_fdom|built-in `DATEADD(1 - EXTRACT(DAY FROM TS) DAY TO TS)`
+fb4|fb4:tav_limpa|`MAX(LIMPA(S))`|tav_limpa|the same on Firebird 3.0
+fb4|fb4:tav_limpa|`MAX(LIMPA(S))`|fb4:floor_limpa|floor: CSTRING UDF writing ''
+fb4|fb4:tav_strblob|`COUNT(STRBLOB(S))`|tav_strblob|the same on Firebird 3.0
+fb4|fb4:tav_strblob|`COUNT(STRBLOB(S))`|fb4:floor_strblob|floor: blob UDF writing nothing
+fb4|fb4:scan|`MAX(D)`: the scan and aggregate alone|scan|the same on Firebird 3.0
+fb4|fb4:udr_power|`MAX(UDR_POWER(D, 2))`: `tavUDR!Power`|udr_power|the same on Firebird 3.0
+fb4|fb4:udr_power|`MAX(UDR_POWER(D, 2))`|fb4:udr_floor_power|floor: UDR routine writing a constant
+fb4|fb4:udr_power|`MAX(UDR_POWER(D, 2))`|fb4:tav_power|the legacy function `TAV_POWER`
+fb4|fb4:udr_fdom|`MAX(UDR_FDOM(TS))`: `tavUDR!FDOM`|udr_fdom|the same on Firebird 3.0
+fb4|fb4:udr_fdom|`MAX(UDR_FDOM(TS))`|fb4:udr_floor_fdom|floor: UDR routine returning its argument
+fb4|fb4:udr_limpa_100|`MAX(UDR_LIMPA_100(S))`: `tavUDR!Limpa` at VARCHAR(100)|udr_limpa_100|the same on Firebird 3.0
+fb4|fb4:udr_limpa_100|`MAX(UDR_LIMPA_100(S))`|fb4:udr_floor_limpa_100|floor: UDR routine writing '', VARCHAR(100)
+fb4|fb4:udr_strblob|`COUNT(UDR_STRBLOB(S))`: `tavUDR!StrBlob`|udr_strblob|the same on Firebird 3.0
+fb4|fb4:udr_strblob|`COUNT(UDR_STRBLOB(S))`|fb4:udr_floor_strblob|floor: UDR routine creating an empty blob
 P
 
 {
     echo "# tavUDF benchmarks"
     echo
     echo "Written by \`./run bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'): $cpu, $cores cores" \
-         "($features); $compiler; Firebird $firebird, embedded engine."
+         "($features); $compiler; Firebird $firebird${firebird4:+ and Firebird $firebird4 (Debian 13, in a root)}, embedded engine."
     echo "Per call: Google Benchmark, best of 5 repetitions. Per row: whole-query time divided by" \
          "$rows rows, best of $runs runs taken round-robin; nothing subtracted. Absolute times on a" \
          "shared machine are noise: read the ratios, taken in this one run."
@@ -171,7 +221,7 @@ P
             }
             next
         }
-        FILENAME == ARGV[2] { split($0, f, "\t"); ns[f[1]] = f[2] * 1e9 / rows; next }
+        FILENAME == ARGV[2] || FILENAME == ARGV[3] { split($0, f, "\t"); ns[f[1]] = f[2] * 1e9 / rows; next }
         function t(x) {
             if (x >= 1e6) return sprintf("%.2f ms", x / 1e6)
             if (x >= 1e3) return sprintf("%.2f µs", x / 1e3)
@@ -187,6 +237,7 @@ P
                 if (kind == "call") print "| **Per call** | | | | |"
                 if (kind == "row") printf "| **Per row**, %d rows | | | | |\n", rows
                 if (kind == "udr") printf "| **Per row, UDR routines** (module tavUDR), %d rows | | | | |\n", rows
+                if (kind == "fb4") printf "| **Per row on Firebird 4.0**, %d rows | | | | |\n", rows
                 last = kind == "bytes" ? "call" : kind
             }
             if (b == "-") { printf "| %s | %s | | | |\n", $3, t(ns[a]); next }
@@ -198,12 +249,12 @@ P
             } else {
                 printf "| %s | %s | %s | %s | %.3f |\n", $3, t(ns[a]), $5, t(ns[b]), ns[a] / ns[b]
             }
-        }' "$tmp/calls.csv" "$tmp/rows.tsv" "$tmp/pairs"
+        }' "$tmp/calls.csv" "$tmp/rows.tsv" "$tmp/rows4.tsv" "$tmp/pairs"
     echo
     echo "Results of the per-row queries (each run must give the same):"
     echo
     echo '```'
-    cut -f1,4 "$tmp/rows.tsv" | sed 's/\t/  /'
+    cat "$tmp/rows.tsv" "$tmp/rows4.tsv" | cut -f1,4 | sed 's/\t/  /'
     echo '```'
 } > "$tmp/results.md"
 

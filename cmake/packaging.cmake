@@ -1,7 +1,10 @@
 # Packages made by CPack from the install rules (cmake/install.cmake):
 #
-#   Linux build:   tavudf_<version>_<arch>.deb, for Debian's Firebird 3.0
-#                  server (its UDF and plugins/udr directories)
+#   Linux build:   tavudf_<version>_<arch>.deb, for Debian 12's Firebird 3.0
+#                  server (its UDF and plugins/udr directories); with
+#                  TAVUDF_DEB_FIREBIRD=4.0 (preset package-deb13)
+#                  tavudf_<version>+deb13_<arch>.deb for Debian 13's Firebird
+#                  4.0 (the same modules, in its 4.0 directories)
 #   Windows build: tavUDF-<version>-win64.zip or -win32.zip, laid out as the
 #                  files go into the server's install directory (UDF\tavUDF.dll,
 #                  plugins\udr\tavUDR.dll, doc\tavUDF\...)
@@ -30,18 +33,28 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   set(CPACK_GENERATOR DEB)
+  set(TAVUDF_DEB_FIREBIRD "3.0" CACHE STRING
+      "Debian's Firebird series of the .deb: 3.0 (Debian 12) or 4.0 (Debian 13)")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_PACKAGE_NAME tavudf)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION database)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The engine and its plugins directory; libc and libstdc++ from the modules.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core")
+  if(TAVUDF_DEB_FIREBIRD STREQUAL "4.0")
+    # Debian 13's Firebird 4.0 runs legacy functions only with libib-util.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird4.0-server-core, libib-util")
+    set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}+deb13")
+    set(_debian "Debian 13's Firebird 4.0")
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core")
+    set(_debian "Firebird 3.0")
+  endif()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The extended description; CPack puts the summary above it, indents each
   # line and turns an empty line into Debian's paragraph break.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Four SQL functions for Firebird 3.0: TAV_POWER (a power of any numeric
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Four SQL functions for ${_debian}: TAV_POWER (a power of any numeric
 argument), FDOM (the first day of a timestamp's month), LIMPA (only the
 ASCII letters and digits of a string) and STRBLOB (a string as a blob).
 

@@ -3,7 +3,9 @@
 //
 // Input: byte 0 picks null addresses, a shared record and the result type;
 // then the base and the exponent records (type, scale, length, sub-type,
-// flags, 8 value bytes each), then the result's type, scale and flags.
+// flags, 8 value bytes each), then the result's type, scale and flags, then
+// 8 more value bytes each for the base and the exponent (the upper half of
+// Firebird 4's 16-byte INT128 and DECFLOAT(34)).
 // Every value area is exactly as large as its type (none for a type the
 // module does not handle), so AddressSanitizer sees any access beyond it.
 //
@@ -12,9 +14,11 @@
 // exact where the answer is known exactly (x^0, 0^x, +-1, infinities and
 // zeros, integral powers of small odd multiples of powers of two), NaN
 // where the rules give NaN, and elsewhere within the error bound of 80-bit
-// arithmetic of an independent powl.  A FLOAT result is the (checked)
-// DOUBLE PRECISION result rounded to single, or, where that single is not
-// finite, NULL: flags = 1, scale 0, no value written.
+// arithmetic of an independent powl.  INT128 and DECFLOAT operands are
+// read for the reference through decimal text and strtod (decfloat.h).  A
+// FLOAT result is the (checked) DOUBLE PRECISION result rounded to single,
+// or, where that single is not finite, NULL: flags = 1, scale 0, no value
+// written.
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <memory>
 
+#include "decfloat.h"
 #include "myfuncs.h"
 #include "tavUDF.h"
 
@@ -46,7 +51,8 @@ std::size_t WidthOf(std::uint8_t dtype) {
     switch (dtype) {
         case dtype_short: return 2;
         case dtype_long: case dtype_real: return 4;
-        case dtype_int64: case dtype_double: return 8;
+        case dtype_int64: case dtype_double: case dtype_dec64: return 8;
+        case dtype_int128: case dtype_dec128: return 16;
         default: return 0;
     }
 }
@@ -62,13 +68,18 @@ struct Arg {
         r.Bytes(&desc.dsc_length, 2);
         r.Bytes(&desc.dsc_sub_type, 2);
         r.Bytes(&desc.dsc_flags, 2);
-        std::uint8_t value[8];
         r.Bytes(value, 8);
         width = WidthOf(desc.dsc_dtype);
         area.reset(new std::uint8_t[width]);
-        std::memcpy(area.get(), value, width);
+        std::memcpy(area.get(), value, width < 8 ? width : 8);
         desc.dsc_address = area.get();
     }
+    // The upper half of a 16-byte value, read after the result's fields.
+    void ReadHigh(Reader& r) {
+        r.Bytes(value + 8, 8);
+        if (width == 16) std::memcpy(area.get() + 8, value + 8, 8);
+    }
+    std::uint8_t value[16] = {};
 };
 
 // The value a handled descriptor stands for: integers with their scale,
@@ -81,6 +92,16 @@ bool ReadValue(const PARAMDSC& d, double& v) {
         case dtype_int64: std::memcpy(&n, d.dsc_address, 8); break;
         case dtype_real: { float f; std::memcpy(&f, d.dsc_address, 4); v = f; return true; }
         case dtype_double: std::memcpy(&v, d.dsc_address, 8); return true;
+        case dtype_dec64: v = reference::ParseDecimal(reference::DecFloatText(d.dsc_address, false)); return true;
+        case dtype_dec128: v = reference::ParseDecimal(reference::DecFloatText(d.dsc_address, true)); return true;
+        case dtype_int128: {
+            std::uint64_t w[2];
+            std::memcpy(w, d.dsc_address, 16);
+            v = reference::ParseDecimal(reference::Int128Text(w[0], w[1]));
+            for (int s = d.dsc_scale; s < 0; ++s) v /= 10;
+            for (int s = d.dsc_scale; s > 0; --s) v *= 10;
+            return true;
+        }
         default: return false;
     }
     v = static_cast<double>(n);
@@ -186,6 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kind != 2) r.Byte();
     result.dsc_scale = static_cast<signed char>(r.Byte());
     r.Bytes(&result.dsc_flags, 2);
+    base.ReadHigh(r);
+    exponent.ReadHigh(r);
     result.dsc_length = 0x5A5A;
     result.dsc_sub_type = 0x3C3C;
     const std::size_t resultWidth =
@@ -201,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Copies, to see that the arguments stay as they were.
     const PARAMDSC baseBefore = base.desc, exponentBefore = exponent.desc;
-    std::uint8_t baseValue[8] = {}, exponentValue[8] = {};
+    std::uint8_t baseValue[16] = {}, exponentValue[16] = {};
     std::memcpy(baseValue, base.area.get(), base.width);
     std::memcpy(exponentValue, exponent.area.get(), exponent.width);
 

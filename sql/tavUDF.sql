@@ -17,14 +17,16 @@
 /*
  * TAV_POWER(x, y): x raised to the power y, as DOUBLE PRECISION.
  * x and y may be SMALLINT, INTEGER, BIGINT, NUMERIC, DECIMAL, FLOAT or DOUBLE
- * PRECISION: they reach the module by descriptor, in their own type and
- * scale (NUMERIC(9,2) 123.45 arrives as 12345 with scale -2).  NULL, or an
- * argument of any other type (text, dates, blobs), gives NULL, also text that
- * reads as a number: TAV_POWER('2', 2) is NULL (the routine of tavUDR.sql
- * gets the server's conversion instead: 4).  y = 0 gives 1.  Results that
- * are not finite numbers, such as TAV_POWER(-8, 0.5) or TAV_POWER(0, -2),
- * are refused by the server with "Invalid floating point value returned by
- * UDF" or "Floating point overflow in result from UDF".
+ * PRECISION, and on Firebird 4 and later INT128 (NUMERIC and DECIMAL up to
+ * 38 digits), DECFLOAT(16) or DECFLOAT(34): they reach the module by
+ * descriptor, in their own type and scale (NUMERIC(9,2) 123.45 arrives as
+ * 12345 with scale -2; a DECFLOAT is rounded to the nearest double).
+ * NULL, or an argument of any other type (text, dates, blobs), gives NULL,
+ * also text that reads as a number: TAV_POWER('2', 2) is NULL (the routine
+ * of tavUDR.sql gets the server's conversion instead: 4).  y = 0 gives 1.
+ * Results that are not finite numbers, such as TAV_POWER(-8, 0.5) or
+ * TAV_POWER(0, -2), are refused by the server with "Invalid floating point
+ * value returned by UDF" or "Floating point overflow in result from UDF".
  *
  * The same entry point may be declared with a FLOAT result (FLOAT BY
  * DESCRIPTOR as the third argument).  The server does not check FLOAT

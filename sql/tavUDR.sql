@@ -132,9 +132,14 @@ SET AUTODDL ON;
  *   - For other combinations declare a routine of your own with the types of
  *     your columns; EXTERNAL NAME 'tavUDR!Power' adapts to whatever it is
  *     declared with: each argument SMALLINT, INTEGER, BIGINT, NUMERIC(p,s) or
- *     DECIMAL(p,s) up to 18 digits, FLOAT or DOUBLE PRECISION, the result
- *     DOUBLE PRECISION or FLOAT.  Other declarations are refused by CREATE
- *     FUNCTION with a message naming the argument.  For example:
+ *     DECIMAL(p,s) up to 18 digits, FLOAT or DOUBLE PRECISION (on Firebird 4
+ *     and later also INT128, NUMERIC(p,s) or DECIMAL(p,s) up to 38 digits,
+ *     DECFLOAT(16) or DECFLOAT(34)), the result DOUBLE PRECISION or FLOAT.
+ *     On Firebird 4, TAV_POWER's DOUBLE PRECISION arguments take such values
+ *     through the server's own conversion, which rounds NUMERIC(38,s) once
+ *     and refuses a DECFLOAT NaN: declare their own types for the legacy
+ *     results.  Other declarations are refused by CREATE FUNCTION with a
+ *     message naming the argument and its type.  For example:
  *
  *       CREATE OR ALTER FUNCTION PRICE_POWER (X NUMERIC(9,2), Y INTEGER)
  *         RETURNS DOUBLE PRECISION DETERMINISTIC

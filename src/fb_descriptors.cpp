@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "decimal.h"
 #include "scaled.h"
 
 namespace tav {
@@ -57,10 +58,25 @@ WidthCode ReadFloatDesc(const PARAMDSC* desc, double& value) noexcept {
 WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept {
     std::int64_t n;
     const WidthCode width = ReadIntegerDesc(desc, n);
-    if (width < 0) return ReadFloatDesc(desc, value);  // no scale for floats
-
-    value = ScaledValue(n, desc->dsc_scale);
-    return width;
+    if (width >= 0) {
+        value = ScaledValue(n, desc->dsc_scale);
+        return width;
+    }
+    // Firebird 4's types: INT128 with its scale, like the other integers;
+    // DECFLOAT, like the binary floats, without one.
+    switch (desc->dsc_dtype) {
+        case dtype_int128:
+            value = ScaledDouble(Int128ToDouble(desc->dsc_address), desc->dsc_scale);
+            return 16;
+        case dtype_dec64:
+            value = Decimal64ToDouble(desc->dsc_address);
+            return 8;
+        case dtype_dec128:
+            value = Decimal128ToDouble(desc->dsc_address);
+            return 16;
+        default:
+            return ReadFloatDesc(desc, value);
+    }
 }
 
 void WriteFloatDesc(PARAMDSC* desc, double value) noexcept {

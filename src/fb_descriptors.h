@@ -1,7 +1,7 @@
 // fb_descriptors.h - reading and writing the server's parameter descriptors.
 //
-// Readers return a width code: the size in bytes of the value read (2, 4 or
-// 8), or -1 when the descriptor's type is not one the reader handles, in
+// Readers return a width code: the size in bytes of the value read (2, 4, 8
+// or 16), or -1 when the descriptor's type is not one the reader handles, in
 // which case the output is left untouched.  None of these functions tests
 // dsc_flags (NULL handling is the caller's) or a pointer: the descriptor and
 // its dsc_address must be valid.
@@ -14,7 +14,7 @@
 
 namespace tav {
 
-// Width code of a reader: 2, 4 or 8 bytes read, or kUnhandled.
+// Width code of a reader: 2, 4, 8 or 16 bytes read, or kUnhandled.
 typedef std::int16_t WidthCode;
 constexpr WidthCode kUnhandled = -1;
 
@@ -24,8 +24,11 @@ WidthCode ReadIntegerDesc(const PARAMDSC* desc, std::int64_t& value) noexcept;
 // dtype_real/double -> double (a single is widened exactly).
 WidthCode ReadFloatDesc(const PARAMDSC* desc, double& value) noexcept;
 
-// Any handled type -> double; for integers dsc_scale is applied as
-// ScaledValue (scaled.h) applies a scale.
+// Any handled type -> double: the types of the two readers above, and
+// Firebird 4's dtype_int128 (16), dtype_dec64 (8) and dtype_dec128 (16) as
+// decimal.h converts them.  For integers, INT128 included, dsc_scale is
+// applied as ScaledValue (scaled.h) applies a scale; floats and DECFLOATs
+// have none.
 WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept;
 
 // Stores value into a dtype_real (rounded to single) or dtype_double result;

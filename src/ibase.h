@@ -44,6 +44,12 @@ typedef struct paramdsc {
 #define dtype_real 11    // IEEE single
 #define dtype_double 12  // IEEE double
 #define dtype_int64 19   // signed 64-bit integer
+// Firebird 4.0 and later: DECFLOAT(16) (IEEE decimal64), DECFLOAT(34)
+// (decimal128), and INT128, also NUMERIC and DECIMAL of precision 19 to 38
+// (a 128-bit two's complement integer).  See myfuncs/decimal.h.
+#define dtype_dec64 22
+#define dtype_dec128 23
+#define dtype_int128 24
 
 // Blob-callback record for a blob argument or result.  The host owns the
 // record, the handle and the blob; callbacks use the C calling convention.

@@ -10,7 +10,9 @@
 //   Power(base, exponent, result)      all three BY DESCRIPTOR
 //       base^exponent as DOUBLE PRECISION (or FLOAT, if the result descriptor
 //       says so).  Arguments may be SMALLINT, INTEGER or BIGINT with any
-//       scale (NUMERIC/DECIMAL), FLOAT or DOUBLE PRECISION (fb_descriptors.h).
+//       scale (NUMERIC/DECIMAL), FLOAT or DOUBLE PRECISION, and Firebird 4's
+//       INT128 with any scale, DECFLOAT(16) and DECFLOAT(34) (fb_descriptors.h,
+//       myfuncs/decimal.h).
 //       A NULL argument or one of any other type gives NULL (dsc_flags =
 //       DSC_null, nothing else written).  Otherwise the result is tav::Power
 //       of the two values (power.h) and the result's dsc_scale is set to 0.

@@ -13,6 +13,12 @@
 # Tests of the UDR module alone are named udr/NAME (test/sql/udr/NAME.sql,
 # test/expected/udr/NAME.udr.out).
 #
+# With FB_DEBROOT set (Firebird 4.0 in a Debian 13 root, tools/fbenv4.sh),
+# the expected file is test/expected/fb4/<the same path> where Firebird 4
+# answers differently, the shared one elsewhere; --accept then writes or
+# removes only the fb4 file.  Tests of Firebird 4 alone are named fb4/NAME
+# (test/sql/fb4/NAME.sql, test/expected/fb4/NAME.out or NAME.udr.out).
+#
 # A line "-- charset: X" among the first five picks the database and
 # connection character set (default UTF8).  --accept writes the output as the
 # new expected file; with --udr it writes NAME.udr.out, or removes it when the
@@ -48,6 +54,12 @@ if [ -n "$udr_module" ]; then
     udr_expected=$src/test/expected/$name.udr.out
     if [ -f "$udr_expected" ] || [ ! -f "$expected" ]; then expected=$udr_expected; fi
 fi
+fb4_expected=
+if [ -n "${FB_DEBROOT:-}" ] && [[ $expected != "$src/test/expected/fb4/"* ]]; then
+    shared_expected=$expected
+    fb4_expected=$src/test/expected/fb4/${expected#"$src/test/expected/"}
+    [ -f "$fb4_expected" ] && expected=$fb4_expected
+fi
 charset=$(head -n 5 "$test_sql" | sed -n 's/^-- charset: *\([A-Za-z0-9_]*\).*/\1/p' | head -n 1)
 charset=${charset:-UTF8}
 
@@ -73,6 +85,17 @@ SQL
 fb_isql "$tmp/root" -q -m -ch "$charset" -user SYSDBA -i "$tmp/main.sql" > "$tmp/raw.out" 2>&1 || true
 sed -e "s#$tmp#@TMP@#g" -e "s#$src#@SRC@#g" -e 's/[[:space:]]*$//' "$tmp/raw.out" > "$tmp/actual.out"
 
+if [ "$accept" = --accept ] && [ -n "$fb4_expected" ]; then
+    if cmp -s "$shared_expected" "$tmp/actual.out"; then
+        rm -f "$fb4_expected"
+        echo "output matches $shared_expected; no Firebird 4 file kept"
+    else
+        mkdir -p "$(dirname "$fb4_expected")"
+        cp "$tmp/actual.out" "$fb4_expected"
+        echo "accepted $fb4_expected"
+    fi
+    exit 0
+fi
 if [ "$accept" = --accept ]; then
     shared=$src/test/expected/$name.out
     if [ -n "$udr_module" ] && [ -f "$shared" ] && cmp -s "$shared" "$tmp/actual.out"; then

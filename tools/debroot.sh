@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # debroot.sh - Debian roots made with debootstrap, for tests that need a
 # clean system or another Debian release (a package installed as a DBA
 # would, a newer Firebird).  Source it from bash; root only.
@@ -15,7 +16,14 @@
 #                                  reaches DIR, and its /proc, /dev and a
 #                                  fresh /tmp go away with it.  Each --bind
 #                                  mounts a host file or directory at INSIDE.
+#                                  A TERM, INT or HUP sent to it is passed
+#                                  on to CMD, and it ends when CMD ends.
 #   debroot_skip_reason            why no root can be made here, or nothing
+#
+# As a command, `debroot.sh run DIR ...` is debroot_run in place of the
+# calling process: its process id is the one of the shell that waits on
+# CMD, so that a signal (or a parent-death signal set with setpriv) reaches
+# CMD, as for a server started in the root.
 #
 # The host's own system and configuration are never touched.
 
@@ -86,7 +94,7 @@ debroot_run() {
             *) break ;;
         esac
     done
-    unshare --mount --propagation private -- bash -c '
+    ${_debroot_exec:+exec} unshare --mount --propagation private -- bash -c '
         set -e
         dir=$1 nbinds=$2; shift 2
         binds=("${@:1:$nbinds}"); shift "$nbinds"
@@ -104,9 +112,22 @@ debroot_run() {
             if [ -d "$host" ]; then mkdir -p "$r$inside"; else mkdir -p "$(dirname "$r$inside")"; touch "$r$inside"; fi
             mount --bind "$host" "$r$inside"
         done
+        # In the background (with the same standard input) so that signals
+        # can be passed on; waited for again after each one.
+        chroot "$r" "$@" 0<&0 &
+        child=$!
+        trap "kill -TERM $child 2>/dev/null || true" TERM INT HUP
         rc=0
-        chroot "$r" "$@" || rc=$?
+        wait "$child" || rc=$?
+        while kill -0 "$child" 2>/dev/null; do rc=0; wait "$child" || rc=$?; done
         umount -R -l "$scratch"
         rmdir "$scratch"
         exit "$rc"' bash "$dir" "${#binds[@]}" "${binds[@]}" "$@"
 }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    case ${1:-} in
+        run) shift; _debroot_exec=1 debroot_run "$@" ;;
+        *) echo "usage: $0 run DIR [--bind HOST:INSIDE]... [--] CMD..." >&2; exit 2 ;;
+    esac
+fi

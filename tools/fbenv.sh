@@ -17,6 +17,8 @@
 #   fb_shared_mode ROOT            embedded engines of several processes may
 #                                  attach to one database at once (they share
 #                                  the lock files in $FIREBIRD_LOCK)
+#   fb_server ROOT                 execs that root's SuperServer, which dies
+#                                  with its parent (run it as fb_server ROOT &)
 #   fb_probe NAME                  a result of cmake/FindFirebird.cmake, the
 #                                  probe of the installed server
 #
@@ -24,6 +26,11 @@
 # directory in $FIREBIRD; everything else is linked from the installed server.
 
 FB_PACKAGES=(firebird3.0-server-core firebird3.0-utils firebird-dev)
+FB_SECURITY_TEMPLATE=/var/lib/firebird/3.0/system/security3.fdb
+FB_SECURITY_FILE=security3.fdb
+
+# The path on this machine of a file of the installation.
+fb_installed_file() { echo "$1"; }
 
 # fb_probe NAME: one result of the build's probe of the installed server
 # (cmake/FindFirebird.cmake: FIREBIRD_INSTALL_DIR, FIREBIRD_UDF_DIR,
@@ -47,13 +54,13 @@ fb_make_root() {
     fb=$(fb_install_dir) || return 1
     mkdir -p "$root"
     for f in plugins lib include firebird.msg plugins.conf; do
-        [ -e "$fb/$f" ] && ln -sfn "$fb/$f" "$root/$f"
+        [ -e "$(fb_installed_file "$fb/$f")" ] && ln -sfn "$fb/$f" "$root/$f"
     done
     # The character-set module must be a real file inside the root: linked,
     # it finds its configuration beside its real path and the engine reports
     # connection character sets such as WIN1252 as undefined.
     mkdir -p "$root/intl"
-    cp -L "$fb/intl/fbintl.conf" "$fb/intl/libfbintl.so" "$root/intl/"
+    cp -L "$(fb_installed_file "$fb/intl/fbintl.conf")" "$(fb_installed_file "$fb/intl/libfbintl.so")" "$root/intl/"
     # UdfAccess is resolved against the install directory, not $FIREBIRD:
     # the module directory must be absolute.
     modules=$(cd "$modules" && pwd)
@@ -66,15 +73,15 @@ CONF
 
 # SecurityDatabase is what the engine opens for users and passwords, the
 # server and an embedded CREATE USER alike; without it both use the system's
-# /var/lib/firebird/3.0/system/security3.fdb.  The security.db alias lets
+# $FB_SECURITY_TEMPLATE.  The security.db alias lets
 # clients reach the copy by that name.
 fb_security_db() {
     local root=$1
-    cp /var/lib/firebird/3.0/system/security3.fdb "$root/security3.fdb"
+    cp "$(fb_installed_file "$FB_SECURITY_TEMPLATE")" "$root/$FB_SECURITY_FILE"
     grep -q '^SecurityDatabase = ' "$root/firebird.conf" 2>/dev/null ||
-        echo "SecurityDatabase = $root/security3.fdb" >> "$root/firebird.conf"
+        echo "SecurityDatabase = $root/$FB_SECURITY_FILE" >> "$root/firebird.conf"
     grep -q '^security\.db = ' "$root/databases.conf" 2>/dev/null ||
-        echo "security.db = $root/security3.fdb" >> "$root/databases.conf"
+        echo "security.db = $root/$FB_SECURITY_FILE" >> "$root/databases.conf"
 }
 
 fb_server_config() {
@@ -94,7 +101,7 @@ fb_udr_dir() {
     # of UDR_config (the UDR engine's module directory) set to DIR.
     rm -f "$root/plugins.conf"
     sed -e '/^[[:space:]]*Config[[:space:]]*=[[:space:]]*UDR_config/,/}/s#^\([[:space:]]*path[[:space:]]*=\).*#\1 '"$dir"'#' \
-        "$fb/plugins.conf" > "$root/plugins.conf"
+        "$(fb_installed_file "$fb/plugins.conf")" > "$root/plugins.conf"
     if ! grep -q "path = $dir\$" "$root/plugins.conf"; then
         echo "fbenv: no UDR_config path in $fb/plugins.conf" >&2
         return 1
@@ -118,3 +125,11 @@ fb_run() {
     shift
     FIREBIRD=$root "$@"
 }
+
+fb_server() {
+    FIREBIRD=$1 exec setpriv --pdeathsig KILL "$(fb_probe FIREBIRD_SERVER)"
+}
+
+# Firebird 4.0 in a Debian 13 root instead, when FB_DEBROOT names one.
+# shellcheck source=fbenv4.sh
+[ -z "${FB_DEBROOT:-}" ] || . "$(dirname "${BASH_SOURCE[0]}")/fbenv4.sh"

@@ -6,6 +6,8 @@
 //
 //   Power    power.h      Power(double, double), RealPower, IntegralPower
 //            scaled.h     ScaledValue(n, scale): a NUMERIC or DECIMAL value
+//            decimal.h    Firebird 4's INT128, DECFLOAT(16) and DECFLOAT(34)
+//                         values as doubles
 //   FDOM     calendar.h   FirstOfMonth(day, time) on the server's integers
 //   Limpa    keep_alnum.h KeepAlnum(in, n, out) and its kernels
 //   StrBlob  segments.h   PutSegments(text, n, put)
@@ -16,6 +18,7 @@
 #define TAVUDF_MYFUNCS_MYFUNCS_H
 
 #include "calendar.h"
+#include "decimal.h"
 #include "keep_alnum.h"
 #include "power.h"
 #include "scaled.h"

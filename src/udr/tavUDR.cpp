@@ -7,10 +7,12 @@
 //
 //   EXTERNAL NAME 'tavUDR!Power'    x^y as the legacy Power computes it.
 //       Each argument may be declared SMALLINT, INTEGER, BIGINT, NUMERIC or
-//       DECIMAL (any scale), FLOAT or DOUBLE PRECISION, and the result FLOAT
-//       or DOUBLE PRECISION.  The routine reads the declared types and scales
-//       from the message metadata and each value as the legacy function reads
-//       the same value from its descriptor (tav::ScaledValue), so a routine
+//       DECIMAL (any scale), FLOAT or DOUBLE PRECISION, and on Firebird 4.0
+//       and later also INT128 (NUMERIC and DECIMAL of precision 19 to 38),
+//       DECFLOAT(16) or DECFLOAT(34); the result FLOAT or DOUBLE PRECISION.
+//       The routine reads the declared types and scales from the message
+//       metadata and each value as the legacy function reads the same value
+//       from its descriptor (tav::ScaledValue; decimal.h), so a routine
 //       declared (a NUMERIC(9,2), b INTEGER) computes exactly what the legacy
 //       function does for such arguments (tav::Power).  NULL gives NULL; a
 //       NaN or infinite result raises an arithmetic error naming the routine
@@ -30,8 +32,9 @@
 //
 // A declaration the routine cannot serve (a wrong number of arguments or a
 // type it does not read) is refused when it is declared and whenever the
-// server loads the routine, with an error naming the routine and the
-// argument.
+// server loads the routine, with an error naming the routine, the argument
+// and its type as SQL spells it (also the types of Firebird 4.0 and later,
+// such as TIMESTAMP WITH TIME ZONE).
 //
 // Errors leave a routine only as the server's status (udr_plumbing.h).  The
 // value-level core (myfuncs/myfuncs.h, shared with the legacy module) never
@@ -80,6 +83,13 @@ const char* TypeName(unsigned type) noexcept {
         case SQL_ARRAY: return "ARRAY";
         case SQL_QUAD: return "QUAD";
         case SQL_BOOLEAN: return "BOOLEAN";
+        case SQL_INT128: return "INT128";
+        case SQL_DEC16: return "DECFLOAT(16)";
+        case SQL_DEC34: return "DECFLOAT(34)";
+        case SQL_TIMESTAMP_TZ:
+        case SQL_TIMESTAMP_TZ_EX: return "TIMESTAMP WITH TIME ZONE";
+        case SQL_TIME_TZ:
+        case SQL_TIME_TZ_EX: return "TIME WITH TIME ZONE";
         default: return nullptr;
     }
 }
@@ -90,9 +100,13 @@ const char* TypeName(unsigned type) noexcept {
 // named), or "SQL type 32752" for a type this server version's headers do
 // not name (such as the types newer servers added).
 void DescribeType(const Field& f, char* out, std::size_t size) noexcept {
-    const bool integer = f.type == SQL_SHORT || f.type == SQL_LONG || f.type == SQL_INT64;
+    const bool integer = f.type == SQL_SHORT || f.type == SQL_LONG || f.type == SQL_INT64 ||
+                         f.type == SQL_INT128;
     if (integer && (f.scale != 0 || f.subType == 1 || f.subType == 2)) {
-        const int precision = f.type == SQL_SHORT ? 4 : f.type == SQL_LONG ? 9 : 18;
+        const int precision = f.type == SQL_SHORT  ? 4
+                              : f.type == SQL_LONG  ? 9
+                              : f.type == SQL_INT64 ? 18
+                                                    : 38;
         std::snprintf(out, size, "%s(%d,%d)", f.subType == 2 ? "DECIMAL" : "NUMERIC", precision,
                       -f.scale);
     } else if (const char* name = TypeName(f.type)) {
@@ -168,14 +182,18 @@ public:
 // ---------------------------------------------------------------------------
 // Power
 
-constexpr unsigned kNumericTypes[] = {SQL_SHORT, SQL_LONG, SQL_INT64, SQL_FLOAT, SQL_DOUBLE};
+constexpr unsigned kNumericTypes[] = {SQL_SHORT, SQL_LONG,  SQL_INT64, SQL_INT128,
+                                      SQL_FLOAT, SQL_DOUBLE, SQL_DEC16, SQL_DEC34};
 constexpr unsigned kFloatTypes[] = {SQL_FLOAT, SQL_DOUBLE};
 constexpr const char* kNumericNames =
-    "SMALLINT, INTEGER, BIGINT, NUMERIC, DECIMAL, FLOAT or DOUBLE PRECISION";
+    "SMALLINT, INTEGER, BIGINT, INT128, NUMERIC, DECIMAL, FLOAT, DOUBLE PRECISION or DECFLOAT";
 
 // Bytes a value of one of kNumericTypes takes in a message.
 constexpr unsigned SizeOf(unsigned type) noexcept {
-    return type == SQL_SHORT ? 2 : (type == SQL_LONG || type == SQL_FLOAT) ? 4 : 8;
+    return type == SQL_SHORT                           ? 2
+           : (type == SQL_LONG || type == SQL_FLOAT)   ? 4
+           : (type == SQL_INT128 || type == SQL_DEC34) ? 16
+                                                       : 8;
 }
 
 template <typename T>
@@ -193,6 +211,9 @@ inline double NumberAt(const unsigned char* message, const Field& f) noexcept {
         case SQL_SHORT: return ScaledValue(Load<std::int16_t>(at), f.scale);
         case SQL_LONG: return ScaledValue(Load<std::int32_t>(at), f.scale);
         case SQL_INT64: return ScaledValue(Load<std::int64_t>(at), f.scale);
+        case SQL_INT128: return ScaledDouble(Int128ToDouble(at), f.scale);
+        case SQL_DEC16: return Decimal64ToDouble(at);
+        case SQL_DEC34: return Decimal128ToDouble(at);
         case SQL_FLOAT: return Load<float>(at);
         default: return Load<double>(at);  // SQL_DOUBLE; others refused before
     }

@@ -13,6 +13,8 @@
 
 #include <firebird/Interface.h>
 
+#include "sql_types.h"
+
 #include <cstddef>
 #include <cstring>
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# deb-in-root.sh DEB PORT - runs inside a throwaway Debian 12 root that has
-# firebird3.0-server (tools/debroot.sh): installs DEB with dpkg -i, starts the
+# deb-in-root.sh DEB PORT - runs inside a throwaway Debian root that has
+# firebird3.0-server (Debian 12) or firebird4.0-server (Debian 13;
+# tools/debroot.sh): installs DEB with dpkg -i, starts the
 # server on 127.0.0.1:PORT with a password made up here, declares the UDR
 # routines from the installed tavUDR.sql (no configuration change), calls
 # them and runs the installed check script tavUDR-verify.sql, then allows the
@@ -10,8 +11,11 @@
 set -euo pipefail
 deb=$1 port=$2
 here=$(cd "$(dirname "$0")" && pwd)
-conf=/etc/firebird/3.0/firebird.conf
-data=/var/lib/firebird/3.0/data
+series=3.0
+[ -d /etc/firebird/4.0 ] && series=4.0
+conf=/etc/firebird/$series/firebird.conf
+data=/var/lib/firebird/$series/data
+security=/var/lib/firebird/$series/system/security${series%.0}.fdb
 doc=/usr/share/doc/tavudf
 work=/tmp/tavudf-deb
 mkdir -p "$work"
@@ -70,7 +74,7 @@ verify() {
 }
 
 # The server's directories, as its own package lays them out.
-engine=$(dpkg -L firebird3.0-server-core | grep '/plugins/libEngine12\.so$')
+engine=$(dpkg -L "firebird$series-server-core" | grep -E '/plugins/libEngine[0-9]+\.so$')
 fbdir=$(dirname "$(dirname "$engine")")
 udr_path=$(sed -n '/UDR_config/,/}/s/^[[:space:]]*path[[:space:]]*=[[:space:]]*//p' "$fbdir/plugins.conf")
 udr_path=${udr_path//\$(dir_plugins)/$fbdir/plugins}
@@ -82,20 +86,30 @@ for f in "$fbdir/UDF/tavUDF.so" "$udr_path/libtavUDR.so" "$doc/tavUDR.sql" "$doc
     grep -qx "$f" "$work/files" && [ -f "$f" ] || fail "$f not installed"
 done
 [ "$(md5sum "$conf" "$fbdir/plugins.conf")" = "$conf_before" ] || fail "installing changed the configuration"
-grep -q '^UdfAccess = None' "$conf" || fail "$conf: UdfAccess is not Debian's None"
+# Debian 12 sets UdfAccess = None; Debian 13 leaves it at the engine's
+# default, which is None too.
+if grep -q '^[[:space:]]*UdfAccess' "$conf"; then
+    grep -q '^UdfAccess = None$' "$conf" || fail "$conf: UdfAccess is not Debian's None"
+fi
 
 # A password of this run; the root's own security database (a copy on the
 # overlay) is the one changed.
 pw=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
 echo "create or alter user SYSDBA password '$pw' using plugin Srp; commit;" |
-    isql-fb -q -bail -user SYSDBA /var/lib/firebird/3.0/system/security3.fdb
+    isql-fb -q -bail -user SYSDBA "$security"
 # Where this server listens: a free port of the machine, loopback only.  The
 # server takes the first setting of a name: Debian's RemoteBindAddress line
 # is changed in place.
 sed -i 's/^RemoteBindAddress = .*/RemoteBindAddress = 127.0.0.1/' "$conf"
 grep -q '^RemoteBindAddress = 127.0.0.1$' "$conf" || echo 'RemoteBindAddress = 127.0.0.1' >> "$conf"
 grep -q '^RemoteServicePort' "$conf" && fail "$conf already sets RemoteServicePort"
-echo "RemoteServicePort = $port" >> "$conf"
+if grep -q '^include service-port.conf' "$conf"; then
+    # Debian 13: the port comes from an included file, read before any line
+    # appended here.
+    echo "RemoteServicePort = $port" > "$(dirname "$conf")/service-port.conf"
+else
+    echo "RemoteServicePort = $port" >> "$conf"
+fi
 
 echo "== UDR routines from $doc/tavUDR.sql, Debian's configuration"
 start_server
@@ -118,7 +132,11 @@ fi
 grep -q 'module name or entrypoint could not be found' "$work/refused.out" ||
     { cat "$work/refused.out"; fail "refused for another reason"; }
 echo "UdfAccess = None: the server does not load the module, as expected"
-step sed -i 's/^UdfAccess = None$/UdfAccess = Restrict UDF/' "$conf"
+if grep -q '^UdfAccess = None$' "$conf"; then
+    step sed -i 's/^UdfAccess = None$/UdfAccess = Restrict UDF/' "$conf"
+else
+    echo 'UdfAccess = Restrict UDF' >> "$conf"
+fi
 stop_server
 start_server
 sql udf.fdb -i "$here/calls.sql" > "$work/udf.out" 2>&1 || { cat "$work/udf.out"; fail "legacy calls"; }

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # deb-test.sh - the Debian package, as a DBA gets it.
 #
-#   deb-test.sh make BUILD_DIR PKG_DIR          CPack makes the .deb into PKG_DIR
+#   deb-test.sh make BUILD_DIR PKG_DIR [PRESET] CPack makes the .deb into PKG_DIR
+#                                               (from BUILD_DIR, first configured
+#                                               and built from PRESET if given)
 #   deb-test.sh contents PKG_DIR VERSION        its name, files, modes, control fields
 #   deb-test.sh lintian PKG_DIR VERSION         lintian finds no error
 #   deb-test.sh root PKG_DIR VERSION ROOT_DIR   dpkg -i in a clean Debian 12 root
 #                                               with the server (cached in ROOT_DIR),
 #                                               both modules called through it, dpkg -r
+#
+# With DEB_FIREBIRD=4.0 the package is the Debian 13 one for its Firebird 4.0
+# (tavudf_VERSION+deb13, preset package-deb13) and the root the Debian 13
+# one of the Firebird 4.0 tests (made by test/fb4/fb4.sh ensure).
 #
 # Exits 77 after "SKIPPED: <reason>" when the machine cannot run a step.
 set -euo pipefail
@@ -18,17 +24,23 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 arch=$(dpkg --print-architecture 2>/dev/null) || skip "not a Debian system (no dpkg)"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)
+series=${DEB_FIREBIRD:-3.0}
+case $series in
+    3.0) suffix= depends=(firebird3.0-server-core) ;;
+    4.0) suffix=+deb13 depends=(firebird4.0-server-core libib-util) ;;
+    *) fail "DEB_FIREBIRD=$series: 3.0 or 4.0" ;;
+esac
 
 the_deb() {
     local pkg_dir=$1 version=$2
-    deb=$pkg_dir/tavudf_${version}_${arch}.deb
+    deb=$pkg_dir/tavudf_${version}${suffix}_${arch}.deb
     [ -f "$deb" ] || skip "no package $deb (package.deb.make did not make it)"
 }
 
 # The files of the package, as installed: the modules in Debian's Firebird
-# 3.0 directories, the rest in the documentation directory.
+# directories, the rest in the documentation directory.
 expected_files() {
-    local fb=/usr/lib/$multiarch/firebird/3.0 doc=/usr/share/doc/tavudf f
+    local fb=/usr/lib/$multiarch/firebird/$series doc=/usr/share/doc/tavudf f
     echo "$fb/UDF/tavUDF.so"
     echo "$fb/plugins/udr/libtavUDR.so"
     for f in README.md LICENSE copyright changelog.gz tavUDF.sql tavUDF-drop.sql \
@@ -39,8 +51,11 @@ expected_files() {
 }
 
 cmd_make() {
-    local build=$1 pkg_dir=$2
+    local build=$1 pkg_dir=$2 preset=${3:-}
     command -v dpkg-shlibdeps >/dev/null || skip "needs dpkg-dev (dpkg-shlibdeps)"
+    if [ -n "$preset" ]; then
+        (cd "$src" && cmake --preset "$preset" -B "$build" >/dev/null && cmake --build "$build")
+    fi
     rm -rf "$pkg_dir"
     cpack -G DEB --config "$build/CPackConfig.cmake" -B "$pkg_dir"
 }
@@ -55,7 +70,7 @@ cmd_contents() {
     diff <(echo "$want") <(echo "$got") || fail "files of the package (< expected, > packaged)"
     # Directories and links: only the ones above the files.
     if dpkg-deb -c "$deb" | awk '$1 !~ /^[-d]/' | grep .; then fail "links or special files in the package"; fi
-    for field in Package:tavudf "Version:$2" "Architecture:$arch"; do
+    for field in Package:tavudf "Version:$2$suffix" "Architecture:$arch"; do
         got=$(dpkg-deb -f "$deb" "${field%%:*}")
         [ "$got" = "${field#*:}" ] || fail "${field%%:*} is '$got', not '${field#*:}'"
     done
@@ -63,7 +78,7 @@ cmd_contents() {
     echo "Depends: $got"
     local names
     names=" $(tr ',' '\n' <<<"$got" | sed 's/^ *//; s/[ (].*//' | tr '\n' ' ')"
-    for want in firebird3.0-server-core libc6 libstdc++6; do
+    for want in "${depends[@]}" libc6 libstdc++6; do
         case $names in *" $want "*) ;; *) fail "Depends lacks $want" ;; esac
     done
     got=$(dpkg-deb -f "$deb" Description)
@@ -89,8 +104,14 @@ cmd_root() {
     . "$src/tools/debroot.sh"
     reason=$(debroot_skip_reason)
     [ -z "$reason" ] || skip "$reason"
-    debroot_ensure bookworm "$root" firebird3.0-server ||
-        skip "no Debian 12 root (debootstrap of bookworm failed: no archive?)"
+    if [ "$series" = 4.0 ]; then
+        # Made (and brought up to date) by the fb4.root test before this one;
+        # other tests may be running on it.
+        [ -e "$root/.debroot-complete" ] || skip "no Debian 13 root in $root (made by the fb4.root test)"
+    else
+        debroot_ensure bookworm "$root" firebird3.0-server ||
+            skip "no Debian 12 root (debootstrap of bookworm failed: no archive?)"
+    fi
     # A loopback port nobody listens on (the root shares this machine's network).
     for port in $(shuf -i 20000-45000 -n 50); do
         (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break

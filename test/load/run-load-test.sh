@@ -17,6 +17,10 @@
 # mount namespace of its own in which a directory of this run is mounted
 # there: the log is the run's alone and the system's log stays untouched.
 # Elsewhere it reads what the run appended to the system's log.
+#
+# With FB_DEBROOT set, the server is Firebird 4.0 in that Debian 13 root
+# (tools/fbenv4.sh), with the run's log directory mounted as its log
+# directory; the clients stay this machine's.
 set -euo pipefail
 fb_log_dir=/var/log/firebird
 if [ -z "${TAVUDF_LOAD_NAMESPACE:-}" ] && [ "$(id -u)" -eq 0 ] && [ -d "$fb_log_dir" ] &&
@@ -33,7 +37,8 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 . "$src/tools/fbenv.sh"
 
 server=$(fb_probe FIREBIRD_SERVER)
-[ -x "$server" ] || { echo "no Firebird server: install firebird3.0-server" >&2; exit 1; }
+[ -n "$server" ] && [ -x "$(fb_installed_file "$server")" ] ||
+    { echo "no Firebird server: install firebird3.0-server" >&2; exit 1; }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-load.XXXXXX")
 server_pid=
@@ -68,7 +73,11 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 mkdir "$tmp/udf" "$tmp/udr" "$tmp/lock" "$tmp/log"
-if [ -n "${TAVUDF_LOAD_NAMESPACE:-}" ] && mount --bind "$tmp/log" "$fb_log_dir"; then
+if [ -n "${FB_DEBROOT:-}" ]; then
+    export FB_LOG_DIR=$tmp/log
+    log_dir=$tmp/log
+    log_offset=0
+elif [ -n "${TAVUDF_LOAD_NAMESPACE:-}" ] && mount --bind "$tmp/log" "$fb_log_dir"; then
     log_dir=$tmp/log
     log_offset=0
 else
@@ -117,10 +126,10 @@ start_server() {
     # The security database is a copy of the template: set SYSDBA's
     # password in it, embedded, before the server opens it.
     printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" "$password" |
-        fb_isql "$root" -q -user SYSDBA "$root/security3.fdb" > "$tmp/security.out" 2>&1 ||
+        fb_isql "$root" -q -user SYSDBA "$root/$FB_SECURITY_FILE" > "$tmp/security.out" 2>&1 ||
         { cat "$tmp/security.out" >&2; return 1; }
     # Dies with this script, whatever ends it.
-    setpriv --pdeathsig KILL "$server" > "$tmp/server.out" 2>&1 &
+    fb_server "$root" > "$tmp/server.out" 2>&1 &
     server_pid=$!
     for _ in $(seq 1 100); do
         kill -0 "$server_pid" 2>/dev/null || break

@@ -23,6 +23,14 @@
 
 #include "fake_host.h"
 #include "reference.h"
+#include "sql_types.h"  // Firebird 4's message type codes (src/udr)
+
+// Firebird 4's descriptor type codes, which Firebird 3's ibase.h lacks.
+#ifndef dtype_int128
+#define dtype_dec64 22
+#define dtype_dec128 23
+#define dtype_int128 24
+#endif
 
 namespace {
 
@@ -232,12 +240,52 @@ const NumType kNumTypes[] = {
     {"BIGINT", SQL_INT64, 8, 0, dtype_int64},     {"NUMERIC(18,4)", SQL_INT64, 8, -4, dtype_int64},
     {"NUMERIC(18,9)", SQL_INT64, 8, -9, dtype_int64},
     {"FLOAT", SQL_FLOAT, 4, 0, dtype_real},       {"DOUBLE", SQL_DOUBLE, 8, 0, dtype_double},
+    // Firebird 4 and later.
+    {"INT128", SQL_INT128, 16, 0, dtype_int128},  {"NUMERIC(38,2)", SQL_INT128, 16, -2, dtype_int128},
+    {"DECIMAL(38,38)", SQL_INT128, 16, -38, dtype_int128},
+    {"DECFLOAT(16)", SQL_DEC16, 8, 0, dtype_dec64}, {"DECFLOAT(34)", SQL_DEC34, 16, 0, dtype_dec128},
 };
 
-// A value of the type into bytes (8 are enough for any).
+// A DECFLOAT of up to three digits times 10^q: the coefficient as one
+// densely packed declet (any of the 1,024 codes; 0 to 999), |q| small.
+void SmallDecFloat(bool wide, bool negative, unsigned declet, int q, unsigned char* out) {
+    const std::uint64_t sign = negative ? std::uint64_t{1} << 63 : 0;
+    if (!wide) {
+        const auto e = static_cast<std::uint64_t>(398 + q);
+        const std::uint64_t bits = sign | (e >> 8) << 61 | (e & 0xFF) << 50 | declet;
+        std::memcpy(out, &bits, 8);
+    } else {
+        const auto e = static_cast<std::uint64_t>(6176 + q);
+        const std::uint64_t words[2] = {declet, sign | (e >> 12) << 61 | (e & 0xFFF) << 46};
+        std::memcpy(out, words, 16);  // low word first, as on this little-endian machine
+    }
+}
+
+// A value of the type into bytes (16 are enough for any).
 void RandomValue(std::mt19937_64& rng, const NumType& t, unsigned char* out, bool exponent) {
     const std::int64_t r = static_cast<std::int64_t>(rng() % 20001) - 10000;
     switch (t.sqlType) {
+        case SQL_INT128: {
+            // Small values, and in one case of four a base of any 128 bits.
+            std::uint64_t words[2];
+            if (!exponent && rng() % 4 == 0) {
+                words[0] = rng();
+                words[1] = rng() >> (rng() % 64);
+                if (rng() & 1) words[1] = ~words[1];
+            } else {
+                const std::int64_t v = exponent ? r % 5 * (t.scale == -2 ? 100 : 1) : r * 1000003;
+                words[0] = static_cast<std::uint64_t>(v);
+                words[1] = v < 0 ? ~std::uint64_t{0} : 0;
+            }
+            std::memcpy(out, words, 16);
+            break;
+        }
+        case SQL_DEC16:
+        case SQL_DEC34:
+            if (exponent) SmallDecFloat(t.sqlType == SQL_DEC34, r < 0, static_cast<unsigned>(rng() % 8), 0, out);
+            else SmallDecFloat(t.sqlType == SQL_DEC34, r < 0, static_cast<unsigned>(rng() % 1024),
+                               static_cast<int>(rng() % 9) - 4, out);
+            break;
         case SQL_SHORT: {
             const auto v = static_cast<std::int16_t>(exponent ? r % 7 * (t.scale ? 25 : 1) : r);
             std::memcpy(out, &v, sizeof v);
@@ -282,7 +330,7 @@ TEST_F(Udr, PowerOverEveryDeclarationEqualsTheLegacyFunction) {
                     ASSERT_EQ(d.newItemError, "");
                     ASSERT_NE(d.fn, nullptr);
                     for (int i = 0; i < 40; ++i) {
-                        unsigned char bv[8], ev[8];
+                        unsigned char bv[16], ev[16];
                         RandomValue(rng, b, bv, false);
                         RandomValue(rng, e, ev, true);
                         std::memcpy(d.inMsg.data() + d.meta.in.Offset(0), bv, b.length);
@@ -325,8 +373,8 @@ TEST_F(Udr, PowerOverEveryDeclarationEqualsTheLegacyFunction) {
                 }
     // About three in four are finite; the rest are NaN (negative bases to
     // fractional powers), infinite or too large for a FLOAT result.
-    EXPECT_GT(finite, 9000);
-    EXPECT_GT(refused, 1000);
+    EXPECT_GT(finite, 20000);
+    EXPECT_GT(refused, 2000);
 }
 
 TEST_F(Udr, PowerNullInEitherArgumentGivesNull) {
@@ -386,10 +434,21 @@ TEST_F(Udr, UnusableDeclarationsAreRefusedAtSetupAndAtNewItem) {
     const std::vector<Case> cases = {
         {"Power", {{SQL_VARYING, 10}, {SQL_LONG, 4}}, {{SQL_DOUBLE, 8}},
          "R: argument 1 (the base) is declared VARCHAR; it must be SMALLINT, INTEGER, BIGINT, "
-         "NUMERIC, DECIMAL, FLOAT or DOUBLE PRECISION"},
-        {"Power", {{SQL_LONG, 4}, {32752, 16}}, {{SQL_DOUBLE, 8}},
-         "R: argument 2 (the exponent) is declared SQL type 32752; it must be SMALLINT, INTEGER, "
-         "BIGINT, NUMERIC, DECIMAL, FLOAT or DOUBLE PRECISION"},
+         "INT128, NUMERIC, DECIMAL, FLOAT, DOUBLE PRECISION or DECFLOAT"},
+        {"Power", {{SQL_LONG, 4}, {SQL_TIMESTAMP_TZ, 12}}, {{SQL_DOUBLE, 8}},
+         "R: argument 2 (the exponent) is declared TIMESTAMP WITH TIME ZONE; it must be SMALLINT, "
+         "INTEGER, BIGINT, INT128, NUMERIC, DECIMAL, FLOAT, DOUBLE PRECISION or DECFLOAT"},
+        {"Power", {{SQL_LONG, 4}, {32766, 0}}, {{SQL_DOUBLE, 8}},
+         "R: argument 2 (the exponent) is declared SQL type 32766; it must be SMALLINT, INTEGER, "
+         "BIGINT, INT128, NUMERIC, DECIMAL, FLOAT, DOUBLE PRECISION or DECFLOAT"},
+        {"Power", {{SQL_LONG, 4}, {SQL_LONG, 4}}, {{SQL_DEC34, 16}},
+         "R: the result is declared DECFLOAT(34); it must be DOUBLE PRECISION or FLOAT"},
+        {"Power", {{SQL_LONG, 4}, {SQL_LONG, 4}}, {{SQL_INT128, 16, -2, 1}},
+         "R: the result is declared NUMERIC(38,2); it must be DOUBLE PRECISION or FLOAT"},
+        {"Power", {{SQL_LONG, 4}, {SQL_LONG, 4}}, {{SQL_INT128, 16}},
+         "R: the result is declared INT128; it must be DOUBLE PRECISION or FLOAT"},
+        {"Power", {{SQL_INT128, 8}, {SQL_LONG, 4}}, {{SQL_DOUBLE, 8}},
+         "R: the message length of a numeric item is not its type's size"},
         {"Power", {{SQL_LONG, 4}, {SQL_LONG, 4}}, {{SQL_INT64, 8}},
          "R: the result is declared BIGINT; it must be DOUBLE PRECISION or FLOAT"},
         {"Power", {{SQL_LONG, 4}, {SQL_LONG, 4}}, {{SQL_INT64, 8, -4, 1}},
@@ -410,6 +469,12 @@ TEST_F(Udr, UnusableDeclarationsAreRefusedAtSetupAndAtNewItem) {
          "R: the argument is declared DATE; it must be TIMESTAMP"},
         {"FDOM", {{SQL_TIMESTAMP, 8}}, {{SQL_VARYING, 30}},
          "R: the result is declared VARCHAR; it must be TIMESTAMP"},
+        {"FDOM", {{SQL_TIMESTAMP_TZ, 12}}, {{SQL_TIMESTAMP, 8}},
+         "R: the argument is declared TIMESTAMP WITH TIME ZONE; it must be TIMESTAMP"},
+        {"FDOM", {{SQL_TIMESTAMP, 8}}, {{SQL_TIME_TZ_EX, 8}},
+         "R: the result is declared TIME WITH TIME ZONE; it must be TIMESTAMP"},
+        {"Limpa", {{SQL_DEC16, 8}}, {{SQL_VARYING, 10}},
+         "R: the argument is declared DECFLOAT(16); it must be VARCHAR or CHAR"},
         {"Limpa", {{SQL_BLOB, 8}}, {{SQL_VARYING, 10}},
          "R: the argument is declared BLOB; it must be VARCHAR or CHAR"},
         {"Limpa", {{SQL_VARYING, 10}}, {{SQL_TEXT, 10}},

@@ -48,4 +48,21 @@ inline TestDesc Int64(std::int64_t v, signed char scale = 0) { return TestDesc(d
 inline TestDesc Real(float v, signed char scale = 0) { return TestDesc(dtype_real, scale).Set(v); }
 inline TestDesc Double(double v, signed char scale = 0) { return TestDesc(dtype_double, scale).Set(v); }
 
+// Firebird 4's types, from the 64-bit words of the value as the server
+// stores them (least significant word first; myfuncs/decimal.h).
+inline TestDesc Words(unsigned char dtype, std::uint64_t low, std::uint64_t high, signed char scale) {
+    TestDesc d(dtype, scale);
+    std::memcpy(d.area, &low, 8);
+    if (dtype != dtype_dec64) std::memcpy(d.area + 8, &high, 8);
+    return d;
+}
+inline TestDesc Int128(std::int64_t v, signed char scale = 0) {  // sign-extended
+    return Words(dtype_int128, static_cast<std::uint64_t>(v), v < 0 ? ~std::uint64_t{0} : 0, scale);
+}
+inline TestDesc Int128Words(std::uint64_t low, std::uint64_t high, signed char scale = 0) {
+    return Words(dtype_int128, low, high, scale);
+}
+inline TestDesc Dec16(std::uint64_t bits, signed char scale = 0) { return Words(dtype_dec64, bits, 0, scale); }
+inline TestDesc Dec34(std::uint64_t low, std::uint64_t high) { return Words(dtype_dec128, low, high, 0); }
+
 #endif

@@ -105,8 +105,52 @@ TEST(ReadNumericDesc, EveryStepRoundedToDoubleNotToExtended) {
     }
 }
 
+TEST(ReadNumericDesc, Firebird4Types) {
+    // Values as Firebird 4.0.5 stores them (test/expected/fb4/probe.out).
+    const double int128_max = 0x1p127;  // 2^127 - 1 rounded to double
+    const ReadCase cases[] = {
+        {"INT128 1", Int128(1), 16, 1.0},
+        {"INT128 -1", Int128(-1), 16, -1.0},
+        {"INT128 largest", Int128Words(~0ull, 0x7FFFFFFFFFFFFFFFull), 16, int128_max},
+        {"INT128 smallest, scale -38", Int128Words(0, 0x8000000000000000ull, -38), 16,
+         Divided(-int128_max, 38)},
+        {"NUMERIC(20,2) 1.50", Int128(150, -2), 16, Divided(150.0, 2)},
+        {"DECIMAL(38,38) -1", Int128Words(0xf675ddc000000000ull, 0xb4c4b357a5793b85ull, -38), 16,
+         Divided(-1e38, 38)},
+        {"INT128 5 scale +2", Int128(5, 2), 16, 500.0},
+        {"INT128 2^64 + 1 scale -1", Int128Words(1, 1, -1), 16, Divided(0x1p64, 1)},
+        {"DECFLOAT(16) 123.45", Dec16(0x22300000000049c5ull), 8, 123.45},
+        {"DECFLOAT(16) -1", Dec16(0xa238000000000001ull), 8, -1.0},
+        {"DECFLOAT(16) scale ignored", Dec16(0x2238000000000001ull, -2), 8, 1.0},
+        {"DECFLOAT(16) largest", Dec16(0x77fcff3fcff3fcffull), 8, std::numeric_limits<double>::infinity()},
+        {"DECFLOAT(34) 1", Dec34(1, 0x2208000000000000ull), 16, 1.0},
+        {"DECFLOAT(34) 0.1", Dec34(1, 0x2207c00000000000ull), 16, 0.1},
+        {"DECFLOAT(34) -0", Dec34(0, 0xa208000000000000ull), 16, -0.0},
+        {"DECFLOAT(34) smallest", Dec34(1, 0), 16, 0.0},
+        {"DECFLOAT(34) -largest", Dec34(0xf3fcff3fcff3fcffull, 0xf7ffcff3fcff3fcfull), 16,
+         -std::numeric_limits<double>::infinity()},
+        {"DECFLOAT(34) -Inf", Dec34(0, 0xf800000000000000ull), 16, -std::numeric_limits<double>::infinity()},
+    };
+    for (const auto& c : cases) {
+        TestDesc d = c.desc;
+        double v = -1;
+        EXPECT_EQ(ReadNumericDesc(&d.desc, v), c.width) << c.what;
+        EXPECT_EQ(std::memcmp(&v, &c.value, sizeof v), 0) << c.what << ": got " << v;
+    }
+    TestDesc nan = Dec16(0x7c00000000000000ull);
+    double v = 0;
+    EXPECT_EQ(ReadNumericDesc(&nan.desc, v), 8);
+    EXPECT_TRUE(std::isnan(v));
+    // The two integer and float readers keep to their own types.
+    std::int64_t n = 42;
+    TestDesc wide = Int128(7);
+    EXPECT_EQ(ReadIntegerDesc(&wide.desc, n), kUnhandled);
+    EXPECT_EQ(ReadFloatDesc(&wide.desc, v), kUnhandled);
+}
+
 TEST(ReadNumericDesc, UnhandledTypesLeaveOutputAlone) {
-    for (unsigned char code : {0, 1, 2, 3, 7, 10, 13, 14, 15, 16, 17, 18, 20, 21, 255}) {
+    // 21 boolean; 25 to 28 Firebird 4's times and timestamps with time zone.
+    for (unsigned char code : {0, 1, 2, 3, 7, 10, 13, 14, 15, 16, 17, 18, 20, 21, 25, 26, 27, 28, 29, 255}) {
         TestDesc d(code);
         double v = 42.0;
         std::int64_t n = 42;

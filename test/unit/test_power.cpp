@@ -76,6 +76,17 @@ TEST(Power, Cases) {
                              (123456789.0 / 10 / 10 / 10 / 10))},
         {"scaled exponent 2.5", Long(4), Long(25, -1), 32.0},
         {"scaled exponent 20 (scale +1)", Long(2), Short(2, 1), 1048576.0},
+        // Firebird 4: SUM, division and product of BIGINTs arrive as INT128.
+        {"INT128 30 squared", Int128(30), Long(2), 900.0},
+        {"NUMERIC(38,2) 1.50 squared", Int128(150, -2), Int128(2), 2.25},
+        {"INT128 2^64 squared", Int128Words(0, 1), Short(2), 0x1p128},
+        {"INT128 smallest ^ 1", Int128Words(0, 0x8000000000000000ull), Long(1), -0x1p127},
+        {"DECFLOAT(16) 123.45 squared", Dec16(0x22300000000049c5ull), Long(2),
+         static_cast<double>(static_cast<long double>(123.45) * 123.45)},
+        {"2 ^ DECFLOAT(34) 0.1", Long(2), Dec34(1, 0x2207c00000000000ull),
+         CallPower(Long(2), Double(0.1))},
+        {"DECFLOAT(34) -Inf ^ 2", Dec34(0, 0xf800000000000000ull), Long(2), kInf},
+        {"DECFLOAT(16) NaN ^ 0 is 1", Dec16(0x7c00000000000000ull), Long(0), 1.0},
     };
     for (const auto& c : cases) EXPECT_TRUE(SameDouble(CallPower(c.base, c.exponent), c.want)) << c.what;
 }
@@ -95,6 +106,9 @@ TEST(Power, NullAndUnhandledGiveNullAndWriteNothing) {
         {"quad exponent", Long(2), TestDesc(dtype_quad)},
         {"timestamp base", TestDesc(16), Long(2)},
         {"blob exponent", Long(2), TestDesc(17)},
+        {"boolean base", TestDesc(21), Long(2)},
+        {"timestamp with time zone exponent", Long(2), TestDesc(26)},
+        {"time with time zone base", TestDesc(25), Long(2)},
     };
     for (const auto& c : cases) {
         TestDesc base = c.base, exponent = c.exponent;
