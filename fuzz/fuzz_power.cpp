@@ -15,7 +15,10 @@
 // zeros, integral powers of small odd multiples of powers of two), NaN
 // where the rules give NaN, and elsewhere within the error bound of 80-bit
 // arithmetic of an independent powl.  INT128 and DECFLOAT operands are
-// read for the reference through decimal text and strtod (decfloat.h).
+// read for the reference through decimal text and strtod (decfloat.h).  A
+// FLOAT result is the (checked) DOUBLE PRECISION result rounded to single,
+// or, where that single is not finite, NULL: flags = 1, scale 0, no value
+// written.
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -130,22 +133,21 @@ bool ExactIntegralPower(double b, std::int32_t n, double& out) {
     return true;
 }
 
-// |got - want| within the bound, for a result of the given precision.
-bool Close(double got, long double want, long double relative, bool single) {
-    const long double max = single ? FLT_MAX : DBL_MAX;
-    const long double tiny = single ? 0x1p-149L : 0x1p-1074L;
+// |got - want| within the bound, for a double result.
+bool Close(double got, long double want, long double relative) {
+    const long double max = DBL_MAX;
+    const long double tiny = 0x1p-1074L;
     if (std::isnan(got) || std::isnan(want)) return false;
     if (std::isinf(got))
         return std::signbit(got) == std::signbit(want) && std::fabs(want) >= max * (1 - relative);
     return std::fabs(static_cast<long double>(got) - want) <= std::fabs(want) * relative + tiny;
 }
 
-void CheckValue(double b, double e, double got, bool single) {
+void CheckValue(double b, double e, double got) {
     const auto same = [&](double want) {
-        if (single) want = static_cast<float>(want);
         return std::memcmp(&got, &want, sizeof got) == 0 || (std::isnan(got) && std::isnan(want));
     };
-    const long double rounding = single ? 0x1p-24L : 0x1p-53L;
+    const long double rounding = 0x1p-53L;
     if (e == 0) { if (!same(1.0)) Fail("x^0 is not 1", got, 1); return; }
     if (b == 0 && e > 0) { if (!same(0.0)) Fail("0^x (x > 0) is not +0", got, 0); return; }
     if (std::isnan(b) || std::isnan(e)) { if (!std::isnan(got)) Fail("NaN operand, no NaN", got); return; }
@@ -167,7 +169,7 @@ void CheckValue(double b, double e, double got, bool single) {
             if (!same(want)) Fail("power of +-1", got, want);
             return;
         }
-        if (ExactIntegralPower(b, n, want) && !(single && !std::isnormal(static_cast<float>(want)))) {
+        if (ExactIntegralPower(b, n, want)) {
             if (!same(want)) Fail("exact integral power", got, want);
             return;
         }
@@ -175,7 +177,7 @@ void CheckValue(double b, double e, double got, bool single) {
         // to 64 bits, relative errors adding up with the exponent.
         const long double bound = (std::fabs(static_cast<long double>(n)) + 64) * 0x1p-62L + rounding;
         const long double ref = powl(static_cast<long double>(b), static_cast<long double>(n));
-        if (!Close(got, ref, bound, single)) Fail("integral power out of bounds", got, ref);
+        if (!Close(got, ref, bound)) Fail("integral power out of bounds", got, ref);
         return;
     }
 
@@ -187,7 +189,7 @@ void CheckValue(double b, double e, double got, bool single) {
     const long double t = static_cast<long double>(e) * log2l(static_cast<long double>(b));
     const long double bound = (std::fabs(t) + 8) * 0x1p-62L + rounding;
     const long double ref = powl(static_cast<long double>(b), static_cast<long double>(e));
-    if (!Close(got, ref, bound, single)) Fail("general power out of bounds", got, ref);
+    if (!Close(got, ref, bound)) Fail("general power out of bounds", got, ref);
 }
 
 }  // namespace
@@ -250,17 +252,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!untouched) Fail("NULL result wrote a value");
         return 0;
     }
-    if (result.dsc_flags != resultBefore.dsc_flags) Fail("flags changed on a value result");
     if (result.dsc_scale != 0) Fail("scale not set to 0");
+    if (result.dsc_dtype == dtype_real) {
+        // The double result, checked, then rounded once more: that single,
+        // or NULL where it is not finite.
+        alignas(8) std::uint8_t area[8];
+        PARAMDSC asDouble = resultBefore;
+        asDouble.dsc_dtype = dtype_double;
+        asDouble.dsc_address = area;
+        Power(b, e, &asDouble);
+        double d;
+        std::memcpy(&d, area, 8);
+        CheckValue(bv, ev, d);
+        const float want = static_cast<float>(d);
+        if (!std::isfinite(want)) {
+            if (result.dsc_flags != DSC_null) Fail("FLOAT result not finite, and not NULL", d);
+            if (!untouched) Fail("NULL FLOAT result wrote a value", d);
+            return 0;
+        }
+        if (result.dsc_flags != resultBefore.dsc_flags) Fail("flags changed on a value result");
+        float got;
+        std::memcpy(&got, resultArea.get(), 4);
+        if (std::memcmp(&got, &want, 4) != 0) Fail("FLOAT result is not the double rounded", got, want);
+        return 0;
+    }
+    if (result.dsc_flags != resultBefore.dsc_flags) Fail("flags changed on a value result");
     if (resultWidth == 0) return 0;  // no value for other result types
     double got;
-    if (result.dsc_dtype == dtype_real) {
-        float f;
-        std::memcpy(&f, resultArea.get(), 4);
-        got = f;
-    } else {
-        std::memcpy(&got, resultArea.get(), 8);
-    }
-    CheckValue(bv, ev, got, result.dsc_dtype == dtype_real);
+    std::memcpy(&got, resultArea.get(), 8);
+    CheckValue(bv, ev, got);
     return 0;
 }

@@ -1,6 +1,7 @@
 // fb_descriptors.cpp - descriptor access; see fb_descriptors.h.
 #include "fb_descriptors.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "decimal.h"
@@ -80,9 +81,17 @@ WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept {
 
 void WriteFloatDesc(PARAMDSC* desc, double value) noexcept {
     switch (desc->dsc_dtype) {
-        case dtype_real:
-            StoreValue<float>(desc, static_cast<float>(value));
+        case dtype_real: {
+            // The server checks a double result for NaN and infinities and
+            // refuses it, but takes a FLOAT result as it is: one that is not
+            // finite would reach tables and indexes, so it is NULL instead.
+            const float single = static_cast<float>(value);
+            if (std::isfinite(single))
+                StoreValue<float>(desc, single);
+            else
+                desc->dsc_flags = DSC_null;
             break;
+        }
         case dtype_double:
             StoreValue<double>(desc, value);
             break;

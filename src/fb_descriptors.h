@@ -32,7 +32,11 @@ WidthCode ReadFloatDesc(const PARAMDSC* desc, double& value) noexcept;
 WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept;
 
 // Stores value into a dtype_real (rounded to single) or dtype_double result;
-// any other type is left alone.  dsc_scale and dsc_flags are not changed.
+// any other type is left alone.  dsc_scale is not changed, nor dsc_flags,
+// except for a dtype_real result whose single is NaN or infinite (also a
+// finite double beyond the range of a single): its flags become exactly
+// DSC_null and nothing is stored.  A double result is stored as it is, NaN
+// and infinities included.
 void WriteFloatDesc(PARAMDSC* desc, double value) noexcept;
 
 }  // namespace tav

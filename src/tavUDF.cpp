@@ -15,8 +15,11 @@
 //       myfuncs/decimal.h).
 //       A NULL argument or one of any other type gives NULL (dsc_flags =
 //       DSC_null, nothing else written).  Otherwise the result is tav::Power
-//       of the two values (power.h), NaN and infinities stored as computed,
-//       and the result's dsc_scale set to 0.
+//       of the two values (power.h) and the result's dsc_scale is set to 0.
+//       A DOUBLE PRECISION result stores NaN and infinities as computed (the
+//       server refuses them with an error); a FLOAT result that is not
+//       finite, which the server would take as it is, is NULL instead
+//       (dsc_flags = DSC_null, no value written).
 //
 //   StrBlob(text, blob)                CSTRING by reference, BLOB
 //       Writes text, without its NUL, into the blob the server created: one

@@ -24,8 +24,10 @@
 # new expected file; with --udr it writes NAME.udr.out, or removes it when the
 # output is exactly NAME.out.  Temporary paths are replaced by @TMP@ and the
 # source tree by @SRC@.  @SRC@ in a test stands for the source tree, as in
-# INPUT '@SRC@/sql/x.sql', and @VERIFY@ for the check script of the module
-# under test (sql/tavUDF-verify.sql, with --udr sql/tavUDR-verify.sql).
+# INPUT '@SRC@/sql/x.sql', @VERIFY@ for the check script of the module
+# under test (sql/tavUDF-verify.sql, with --udr sql/tavUDR-verify.sql), and
+# @DB@ for the test's database, as in CONNECT '@DB@' USER 'SYSDBA' (a fresh
+# connection).
 set -euo pipefail
 name=$1 module=$2
 shift 2
@@ -72,7 +74,7 @@ if [ -n "$udr_module" ]; then
     fb_udr_dir "$tmp/root" "$tmp/udr"
 fi
 
-sed -e "s#@VERIFY@#$verify#g" -e "s#@SRC@#$src#g" "$test_sql" > "$tmp/$(basename "$name").sql"
+sed -e "s#@VERIFY@#$verify#g" -e "s#@SRC@#$src#g" -e "s#@DB@#$tmp/test.fdb#g" "$test_sql" > "$tmp/$(basename "$name").sql"
 cat > "$tmp/main.sql" <<SQL
 SET BAIL OFF;
 CREATE DATABASE '$tmp/test.fdb' USER 'SYSDBA' DEFAULT CHARACTER SET $charset;

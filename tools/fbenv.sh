@@ -14,6 +14,9 @@
 #                                  server and embedded user management alike
 #   fb_udr_dir ROOT DIR            root whose UDR engine loads its modules
 #                                  (lib<name>.so) from DIR only
+#   fb_shared_mode ROOT            embedded engines of several processes may
+#                                  attach to one database at once (they share
+#                                  the lock files in $FIREBIRD_LOCK)
 #   fb_server ROOT                 execs that root's SuperServer, which dies
 #                                  with its parent (run it as fb_server ROOT &)
 #   fb_probe NAME                  a result of cmake/FindFirebird.cmake, the
@@ -103,6 +106,12 @@ fb_udr_dir() {
         echo "fbenv: no UDR_config path in $fb/plugins.conf" >&2
         return 1
     fi
+}
+
+# SuperClassic: each process's embedded engine opens the database shared,
+# where Super keeps it to the first process.
+fb_shared_mode() {
+    sed -i 's/^ServerMode = .*/ServerMode = SuperClassic/' "$1/firebird.conf"
 }
 
 fb_isql() {

@@ -30,12 +30,25 @@ COMMIT;
 -- The built-in POWER raises a conversion error for text...
 SELECT POWER(2, 10) AS builtin FROM RDB$DATABASE;
 SELECT POWER('abc', 2) AS builtin_text FROM RDB$DATABASE;
--- ...until the opt-in script replaces it: then text gives NULL.
+CREATE VIEW POWER_BEFORE (P) AS SELECT POWER('abc', 2) FROM RDB$DATABASE;
+COMMIT;
+-- ...until the opt-in script replaces it: then text gives NULL, in what is
+-- compiled from then on.  The view compiled before keeps the built-in.
 INPUT '@SRC@/sql/tavUDF-power-builtin.sql';
 SELECT POWER(2, 10) AS shadowed, POWER('abc', 2) AS shadowed_text FROM RDB$DATABASE;
+SELECT P AS view_before FROM POWER_BEFORE;
+CREATE VIEW POWER_AFTER (P) AS SELECT POWER('abc', 2) FROM RDB$DATABASE;
+COMMIT;
+SELECT P AS view_after FROM POWER_AFTER;
+-- The external POWER cannot be dropped while the later view uses it.
+DROP EXTERNAL FUNCTION POWER;
+COMMIT;
+DROP VIEW POWER_AFTER;
+COMMIT;
 DROP EXTERNAL FUNCTION POWER;
 COMMIT;
 SELECT POWER('abc', 2) AS builtin_again FROM RDB$DATABASE;
+SELECT P AS view_before_again FROM POWER_BEFORE;
 
 -- The drop script removes every function the declaration script made.
 INPUT '@SRC@/sql/tavUDF-drop.sql';

@@ -344,8 +344,14 @@ TEST_F(Udr, PowerOverEveryDeclarationEqualsTheLegacyFunction) {
                         PARAMDSC pr{static_cast<unsigned char>(resultType == SQL_DOUBLE ? dtype_double : dtype_real), 0,
                                     static_cast<ISC_USHORT>(resultLength), 0, 0, legacy};
                         Loaded().power(&pb, &pe, &pr);
-                        ASSERT_EQ(pr.dsc_flags & DSC_null, 0);
-                        const double value = resultType == SQL_DOUBLE
+                        // The legacy FLOAT result is NULL where the single is
+                        // not finite; where the routine refuses it.
+                        const bool legacyNull = (pr.dsc_flags & DSC_null) != 0;
+                        if (legacyNull) {
+                            ASSERT_EQ(resultType, static_cast<unsigned>(SQL_FLOAT));
+                        }
+                        const double value = legacyNull ? std::numeric_limits<double>::quiet_NaN()
+                                             : resultType == SQL_DOUBLE
                                                  ? [&] { double v; std::memcpy(&v, legacy, 8); return v; }()
                                                  : [&] { float v; std::memcpy(&v, legacy, 4); return static_cast<double>(v); }();
 

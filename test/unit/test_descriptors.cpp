@@ -207,15 +207,56 @@ TEST(WriteFloatDesc, StoresByResultType) {
     EXPECT_EQ(real.Get<float>(), 0.1f);
     EXPECT_EQ(real.area[4], 0xA5);  // only four bytes written
 
-    TestDesc big(dtype_real);
-    WriteFloatDesc(&big.desc, 1e300);
-    EXPECT_EQ(big.Get<float>(), std::numeric_limits<float>::infinity());
+    // Beyond the largest single (FLT_MAX and half a unit in its last
+    // place), a double rounds to an infinite single.
+    const double limit = 0x1.ffffffp127;
+    TestDesc largest(dtype_real, 0, 0x4);
+    WriteFloatDesc(&largest.desc, std::nextafter(limit, 0.0));
+    EXPECT_EQ(largest.Get<float>(), std::numeric_limits<float>::max());
+    EXPECT_EQ(largest.desc.dsc_flags, 0x4);
+    TestDesc tiny(dtype_real, 0, 0x4);
+    WriteFloatDesc(&tiny.desc, 1e-300);
+    EXPECT_EQ(tiny.Get<float>(), 0.0f);
+    EXPECT_EQ(tiny.desc.dsc_flags, 0x4);
+
+    TestDesc nan(dtype_double, -2, 0x30);
+    WriteFloatDesc(&nan.desc, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(nan.Get<double>()));
+    EXPECT_EQ(nan.desc.dsc_flags, 0x30);
+    TestDesc inf(dtype_double, -2, 0x30);
+    WriteFloatDesc(&inf.desc, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(inf.Get<double>(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(inf.desc.dsc_flags, 0x30);
 
     for (unsigned char code : {dtype_short, dtype_long, dtype_int64, dtype_quad, 0, 14, 16}) {
         TestDesc other(code, -2, 0);
         WriteFloatDesc(&other.desc, 3.0);
         EXPECT_TRUE(other.Untouched()) << int(code);
         EXPECT_EQ(other.desc.dsc_scale, -2);
+    }
+}
+
+// A single that is not finite is NULL: flags exactly DSC_null, the value
+// area and the scale untouched.  A double keeps it (the test above).
+TEST(WriteFloatDesc, NotFiniteSingleIsNull) {
+    const double limit = 0x1.ffffffp127;  // the first double that rounds to an infinite single
+    const struct { const char* what; double value; } cases[] = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN()},
+        {"-NaN", -std::numeric_limits<double>::quiet_NaN()},
+        {"+inf", std::numeric_limits<double>::infinity()},
+        {"-inf", -std::numeric_limits<double>::infinity()},
+        {"1e300", 1e300},
+        {"-1e39", -1e39},
+        {"FLT_MAX and half an ulp", limit},
+        {"-(FLT_MAX and half an ulp)", -limit},
+        {"DBL_MAX", std::numeric_limits<double>::max()},
+    };
+    for (const auto& c : cases) {
+        TestDesc real(dtype_real, -2, 0x20 | 0x4);
+        WriteFloatDesc(&real.desc, c.value);
+        EXPECT_EQ(real.desc.dsc_flags, DSC_null) << c.what;
+        EXPECT_TRUE(real.Untouched()) << c.what;
+        EXPECT_EQ(real.desc.dsc_scale, -2) << c.what;
     }
 }
 

@@ -137,9 +137,30 @@ TEST(Power, ResultTypes) {
     EXPECT_EQ(real.desc.dsc_scale, 0);
     EXPECT_EQ(real.desc.dsc_flags, 0x4);
 
-    TestDesc big = Long(10), e40 = Long(40);
-    Power(&big.desc, &e40.desc, &real.desc);
-    EXPECT_EQ(real.Get<float>(), std::numeric_limits<float>::infinity());
+    // A FLOAT result that is not finite is NULL, with the scale set to 0 as
+    // for any value; a DOUBLE PRECISION one keeps NaN and infinities.
+    enum AsDouble { kFinite, kNaN, kInfinite };
+    const struct { const char* what; TestDesc base, exponent; AsDouble asDouble; } notFinite[] = {
+        {"10^40, beyond a single", Long(10), Long(40), kFinite},
+        {"(-8)^0.5", Long(-8), Double(0.5), kNaN},
+        {"0^-2", Long(0), Long(-2), kInfinite},
+        {"0^-0.5", Long(0), Double(-0.5), kNaN},
+        {"10^3e9", Long(10), Double(3e9), kInfinite},
+    };
+    for (const auto& c : notFinite) {
+        TestDesc b = c.base, e = c.exponent;
+        TestDesc single(dtype_real, -3, 0x4);
+        EXPECT_EQ(Power(&b.desc, &e.desc, &single.desc), &single.desc) << c.what;
+        EXPECT_EQ(single.desc.dsc_flags, DSC_null) << c.what;
+        EXPECT_TRUE(single.Untouched()) << c.what;
+        EXPECT_EQ(single.desc.dsc_scale, 0) << c.what;
+
+        TestDesc dbl(dtype_double, -3, 0x4);
+        Power(&b.desc, &e.desc, &dbl.desc);
+        const double got = dbl.Get<double>();
+        EXPECT_EQ(dbl.desc.dsc_flags, 0x4) << c.what;
+        EXPECT_EQ(std::isnan(got) ? kNaN : std::isinf(got) ? kInfinite : kFinite, c.asDouble) << c.what;
+    }
 
     TestDesc integer(dtype_long, -2, 0x4);
     Power(&base.desc, &exponent.desc, &integer.desc);

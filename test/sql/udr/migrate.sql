@@ -1,7 +1,8 @@
 -- Moving a database from the legacy functions to the routines: tavUDR.sql
 -- declares every routine with CREATE OR ALTER, which turns the legacy
 -- declarations into routines in place, so that the view, procedure and
--- trigger that call them keep working.
+-- trigger that call them keep working.  The move runs as the first thing in
+-- a fresh connection: this one has called the legacy functions.
 INPUT '@SRC@/sql/tavUDR-drop.sql';
 INPUT '@SRC@/sql/tavUDF.sql';
 CREATE TABLE PEOPLE (ID INTEGER, DOC VARCHAR(20), BORN TIMESTAMP, RATE NUMERIC(9,2),
@@ -31,16 +32,16 @@ FROM RDB$FUNCTIONS WHERE RDB$SYSTEM_FLAG = 0 ORDER BY RDB$FUNCTION_NAME;
 SELECT ID, DOC_CLEAN, BORN_MONTH, RATE_SQUARED, NOTE_LENGTH FROM PEOPLE_V ORDER BY ID;
 SELECT R FROM GROWTH(1.1, 10);
 
--- The move itself, in the same database.
+-- The move itself, in a fresh connection to the same database.
+COMMIT;
+CONNECT '@DB@' USER 'SYSDBA';
 INPUT '@SRC@/sql/tavUDR.sql';
 SELECT 'routines' AS STAGE, RDB$FUNCTION_NAME, RDB$LEGACY_FLAG, RDB$ENGINE_NAME, RDB$ENTRYPOINT
 FROM RDB$FUNCTIONS WHERE RDB$SYSTEM_FLAG = 0 ORDER BY RDB$FUNCTION_NAME;
 SELECT ID, DOC_CLEAN, BORN_MONTH, RATE_SQUARED, NOTE_LENGTH FROM PEOPLE_V ORDER BY ID;
 SELECT R FROM GROWTH(1.1, 10);
--- A connection keeps the triggers and procedures it has already compiled:
--- this one still runs the trigger with the legacy LIMPA and STRBLOB (row 4
--- gets '' and an empty blob).  A new connection compiles them with the
--- routines (row 6 gets NULLs).
+-- The trigger runs the routines from now on, in this connection (row 4
+-- gets NULLs, not '' and an empty blob) as in new ones (row 6).
 INSERT INTO PEOPLE (ID, DOC, BORN, RATE) VALUES (3, 'AB-12 çé', TIMESTAMP '2024-02-29 23:59:59', 2);
 INSERT INTO PEOPLE (ID, DOC, BORN, RATE) VALUES (4, NULL, NULL, NULL);
 COMMIT;

@@ -1,0 +1,87 @@
+# lib.sh - what the move tests share.  Source it from bash after fbenv.sh,
+# with $out the raw output file and $root the engine root in use.
+#
+#   say TITLE              a heading in the output
+#   isql_run ARGS...       isql on $root, its output and exit status
+#   tool_run TOOL ARGS...  gfix or gbak on $root, the same (named by its
+#                          arguments before -user)
+#   legacy_database DB FILE...
+#                          DB created, the functions declared by
+#                          sql/tavUDF.sql, test/migrate/objects.sql, then
+#                          each test/migrate/FILE and the SQL on stdin
+#   documented_move DB     the move as the README gives it: single-user
+#                          mode, sql/tavUDR.sql in a fresh connection, online
+#   finish EXPECTED [--accept]
+#                          the output, temporary paths as @TMP@, against
+#                          EXPECTED (or written there); exits
+#
+# $functions_sql lists the database's functions and the engine's version.
+
+say() { printf '\n=== %s\n' "$*" >> "$out"; }
+
+isql_run() {
+    local rc=0
+    fb_isql "$root" -q "$@" >> "$out" 2>&1 || rc=$?
+    echo "(isql exit status $rc)" >> "$out"
+}
+
+tool_run() {
+    local rc=0 label= a
+    for a in "$@"; do
+        [ "$a" = -user ] && break
+        label+=" $a"
+    done
+    fb_run "$root" "$@" >> "$out" 2>&1 || rc=$?
+    echo "(${label# }: exit status $rc)" >> "$out"
+}
+
+legacy_database() {
+    local db=$1 f inputs=
+    shift
+    for f in "$@"; do inputs+="INPUT '$src/test/migrate/$f';"$'\n'; done
+    isql_run -user SYSDBA <<SQL
+SET BAIL ON;
+CREATE DATABASE '$db' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
+INPUT '$src/sql/tavUDF.sql';
+INPUT '$src/test/migrate/objects.sql';
+$inputs$(cat)
+SQL
+}
+
+documented_move() {
+    tool_run gfix -shut single -force 0 -user SYSDBA "$1"
+    isql_run -user SYSDBA -i "$src/sql/tavUDR.sql" "$1"
+    tool_run gfix -online normal -user SYSDBA "$1"
+}
+
+# shellcheck disable=SC2034  # used by the scripts that source this one
+functions_sql="SET LIST OFF;
+SELECT CAST(TRIM(RDB\$FUNCTION_NAME) AS VARCHAR(20)) AS NAME, RDB\$LEGACY_FLAG AS LEGACY,
+       CAST(TRIM(COALESCE(RDB\$MODULE_NAME || ':' || RDB\$ENTRYPOINT, RDB\$ENTRYPOINT)) AS VARCHAR(20))
+       AS ENTRY
+FROM RDB\$FUNCTIONS WHERE RDB\$SYSTEM_FLAG = 0 AND RDB\$PACKAGE_NAME IS NULL ORDER BY 1;
+SELECT CAST(LEFT(RDB\$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), 3) AS VARCHAR(3)) AS ENGINE
+FROM RDB\$DATABASE;
+SELECT COUNT(*) AS EXCEPTIONS FROM RDB\$EXCEPTIONS;"
+
+# The line of tavUDR.sql where it stopped is left out: it moves with every
+# edit of the script's comments.
+finish() {
+    local expected=$1 accept=${2:-} actual
+    actual=$(dirname "$out")/actual.out
+    sed -e "s#$(dirname "$out")#@TMP@#g" -e "s#$src#@SRC@#g" -e 's/[[:space:]]*$//' \
+        -e 's#^After line [0-9]* in file @SRC@/sql/tavUDR.sql#After a line of @SRC@/sql/tavUDR.sql#' \
+        "$out" > "$actual"
+    if [ "$accept" = --accept ]; then
+        mkdir -p "$(dirname "$expected")"
+        cp "$actual" "$expected"
+        echo "accepted $expected"
+        exit 0
+    fi
+    if ! diff -u "$expected" "$actual"; then
+        echo "FAILED: $(basename "$expected" .out) (run with --accept after checking the diff)" >&2
+        exit 1
+    fi
+    echo "ok: $(basename "$expected" .out)"
+    exit 0
+}

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# run-move-test.sh MODULE UDR_MODULE [--accept]
+#
+# The move of a database from the legacy functions (MODULE, the built
+# tavUDF.so, declared by sql/tavUDF.sql) to the UDR routines (UDR_MODULE, the
+# built libtavUDR.so, declared by sql/tavUDR.sql), as the README tells a DBA
+# to do it, on the embedded engine of this machine in shared mode, so that
+# several processes are attached to the database at once:
+#
+#   1. the database of test/migrate/objects.sql, its indexes checked
+#      against natural scans (test/migrate/indexes.sql);
+#   2. an application attached that has called the legacy functions: the
+#      script refuses and changes nothing, also for a user who sees only his
+#      own attachments;
+#   3. what CREATE OR ALTER alone would leave, on a copy: stale indexes;
+#   4. the documented move: gfix -shut single -force 0, the script in a
+#      fresh connection, gfix -online normal; the application's attachment
+#      has been ended; the script lists the indexes it rebuilt;
+#   5. every index agrees with a natural scan again.
+#
+# The output is compared with test/expected/migrate/move.out (temporary
+# paths as @TMP@); --accept writes it there instead.  With FB_DEBROOT set
+# (test/fb4/fb4.sh run ROOT) the same runs on Firebird 4.0 in that root,
+# against test/expected/fb4/migrate/move.out.
+set -euo pipefail
+module=$1 udr_module=$2 accept=${3:-}
+src=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=../../tools/fbenv.sh
+. "$src/tools/fbenv.sh"
+# shellcheck source=lib.sh
+. "$src/test/migrate/lib.sh"
+expected=$src/test/expected${FB_DEBROOT:+/fb4}/migrate/move.out
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-move.XXXXXX")
+holder_pid=
+cleanup() {
+    exec 7>&- 2>/dev/null || true
+    if [ -n "$holder_pid" ]; then
+        kill -KILL "$holder_pid" 2>/dev/null || true
+        wait "$holder_pid" 2>/dev/null || true
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+mkdir "$tmp/udf" "$tmp/udr" "$tmp/lock"
+cp "$module" "$tmp/udf/"
+cp "$udr_module" "$tmp/udr/"
+root=$tmp/root
+fb_make_root "$root" "$tmp/udf"
+fb_udr_dir "$root" "$tmp/udr"
+fb_shared_mode "$root"
+export FIREBIRD_LOCK=$tmp/lock FIREBIRD_TMP=$tmp
+unset ISC_USER ISC_PASSWORD
+db=$tmp/move.fdb
+out=$tmp/actual.raw
+
+say "1. the legacy functions: the database, its indexes against natural scans"
+legacy_database "$db" indexes.sql <<'SQL'
+-- A user allowed to change the functions, but not to see every attachment.
+GRANT CREATE EXCEPTION TO USER CLERK;
+GRANT DROP ANY EXCEPTION TO USER CLERK;
+GRANT ALTER ANY FUNCTION TO USER CLERK;
+COMMIT;
+SQL
+cp "$db" "$tmp/alone.fdb"
+
+say "2. an application attached, which has run the trigger and the procedure"
+mkfifo "$tmp/holder.in"
+fb_isql "$root" -q -user SYSDBA "$db" < "$tmp/holder.in" > "$tmp/holder.out" 2>&1 &
+holder_pid=$!
+exec 7> "$tmp/holder.in"
+cat >&7 <<'SQL'
+UPDATE ITEMS SET DOC = DOC WHERE ID = 1;
+SELECT COUNT(*) AS FIGURES FROM ITEM_FIGURES(0, 300);
+COMMIT;
+SELECT 'holder ready' AS STATE FROM RDB$DATABASE;
+SQL
+for _ in $(seq 1 300); do
+    grep -q 'holder ready' "$tmp/holder.out" 2>/dev/null && break
+    kill -0 "$holder_pid" 2>/dev/null || break
+    sleep 0.1
+done
+cat "$tmp/holder.out" >> "$out"
+
+say "2a. tavUDR.sql refuses while it is attached"
+isql_run -user SYSDBA -i "$src/sql/tavUDR.sql" "$db"
+
+say "2b. and for a user who sees only his own attachments; nothing has changed"
+isql_run -user CLERK -i "$src/sql/tavUDR.sql" "$db"
+isql_run -user SYSDBA "$db" <<< "$functions_sql"
+
+say "3. on a copy, what CREATE OR ALTER alone would leave: stale indexes"
+isql_run -user SYSDBA "$tmp/alone.fdb" <<SQL
+CREATE OR ALTER FUNCTION TAV_POWER (X DOUBLE PRECISION, Y DOUBLE PRECISION)
+  RETURNS DOUBLE PRECISION EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
+CREATE OR ALTER FUNCTION LIMPA_100 (S VARCHAR(100) CHARACTER SET NONE)
+  RETURNS VARCHAR(100) CHARACTER SET NONE EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
+COMMIT;
+INPUT '$src/test/migrate/indexes.sql';
+SQL
+
+say "4. the documented move: single-user mode, the script in a fresh connection, online"
+documented_move "$db"
+
+say "4a. the application's attachment was ended by the shutdown"
+before=$(wc -c < "$tmp/holder.out")
+echo "SELECT COUNT(*) AS STILL_ATTACHED FROM ITEMS;" >&7
+exec 7>&-
+for _ in $(seq 1 300); do
+    kill -0 "$holder_pid" 2>/dev/null || break
+    sleep 0.1
+done
+holder_rc=0
+wait "$holder_pid" || holder_rc=$?
+holder_pid=
+tail -c +$((before + 1)) "$tmp/holder.out" >> "$out"
+echo "(application's isql exit status $holder_rc)" >> "$out"
+
+say "5. after the move, in new connections: the routines, every index against natural scans"
+isql_run -user SYSDBA "$db" <<SQL
+$functions_sql
+INPUT '$src/test/migrate/indexes.sql';
+SQL
+
+finish "$expected" "$accept"
