@@ -13,11 +13,16 @@
 # Tests of the UDR module alone are named udr/NAME (test/sql/udr/NAME.sql,
 # test/expected/udr/NAME.udr.out).
 #
-# With FB_DEBROOT set (Firebird 4.0 in a Debian 13 root, tools/fbenv4.sh),
-# the expected file is test/expected/fb4/<the same path> where Firebird 4
-# answers differently, the shared one elsewhere; --accept then writes or
-# removes only the fb4 file.  Tests of Firebird 4 alone are named fb4/NAME
-# (test/sql/fb4/NAME.sql, test/expected/fb4/NAME.out or NAME.udr.out).
+# On another engine, FB_EXPECTED_DIRS names the directories of
+# test/expected that hold its own answers, its own first, then those it
+# shares with the engines before it (test/fb5/fb5.sh: "fb5 fb4" for
+# Firebird 5.0; with only FB_DEBROOT set, Firebird 4.0 in a Debian 13 root,
+# tools/fbenv4.sh, it is "fb4").  The expected file is the first of
+# test/expected/DIR/<the same path> that exists, the shared one where none
+# does; --accept then writes the engine's own file only where the output
+# differs from the one it would fall back on, and removes it where it does
+# not.  Tests of Firebird 4 alone are named fb4/NAME (test/sql/fb4/NAME.sql,
+# test/expected/fb4/NAME.out or NAME.udr.out).
 #
 # A line "-- charset: X" among the first five picks the database and
 # connection character set (default UTF8).  --accept writes the output as the
@@ -54,11 +59,18 @@ if [ -n "$udr_module" ]; then
     udr_expected=$src/test/expected/$name.udr.out
     if [ -f "$udr_expected" ] || [ ! -f "$expected" ]; then expected=$udr_expected; fi
 fi
-fb4_expected=
-if [ -n "${FB_DEBROOT:-}" ] && [[ $expected != "$src/test/expected/fb4/"* ]]; then
-    shared_expected=$expected
-    fb4_expected=$src/test/expected/fb4/${expected#"$src/test/expected/"}
-    [ -f "$fb4_expected" ] && expected=$fb4_expected
+# engine_expected: the engine's own file; fallback_expected: what it shadows.
+read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-${FB_DEBROOT:+fb4}}"
+engine_expected=
+if [ ${#engine_dirs[@]} -gt 0 ] && [[ $expected != "$src/test/expected/${engine_dirs[0]}/"* ]]; then
+    rel=${expected#"$src/test/expected/"}
+    engine_expected=$src/test/expected/${engine_dirs[0]}/$rel
+    fallback_expected=$expected
+    for d in "${engine_dirs[@]:1}"; do
+        if [ -f "$src/test/expected/$d/$rel" ]; then fallback_expected=$src/test/expected/$d/$rel; break; fi
+    done
+    expected=$fallback_expected
+    [ -f "$engine_expected" ] && expected=$engine_expected
 fi
 charset=$(head -n 5 "$test_sql" | sed -n 's/^-- charset: *\([A-Za-z0-9_]*\).*/\1/p' | head -n 1)
 charset=${charset:-UTF8}
@@ -85,14 +97,14 @@ SQL
 fb_isql "$tmp/root" -q -m -ch "$charset" -user SYSDBA -i "$tmp/main.sql" > "$tmp/raw.out" 2>&1 || true
 sed -e "s#$tmp#@TMP@#g" -e "s#$src#@SRC@#g" -e 's/[[:space:]]*$//' "$tmp/raw.out" > "$tmp/actual.out"
 
-if [ "$accept" = --accept ] && [ -n "$fb4_expected" ]; then
-    if cmp -s "$shared_expected" "$tmp/actual.out"; then
-        rm -f "$fb4_expected"
-        echo "output matches $shared_expected; no Firebird 4 file kept"
+if [ "$accept" = --accept ] && [ -n "$engine_expected" ]; then
+    if cmp -s "$fallback_expected" "$tmp/actual.out"; then
+        rm -f "$engine_expected"
+        echo "output matches $fallback_expected; no ${engine_dirs[0]} file kept"
     else
-        mkdir -p "$(dirname "$fb4_expected")"
-        cp "$tmp/actual.out" "$fb4_expected"
-        echo "accepted $fb4_expected"
+        mkdir -p "$(dirname "$engine_expected")"
+        cp "$tmp/actual.out" "$engine_expected"
+        echo "accepted $engine_expected"
     fi
     exit 0
 fi

@@ -9,13 +9,18 @@
 #                                  (installed with apt inside the root); made
 #                                  once, then reused and brought up to date
 #                                  with the archive
-#   debroot_run DIR [--bind HOST:INSIDE]... [--] CMD...
+#   debroot_run DIR [--pid] [--bind HOST:INSIDE]... [--] CMD...
 #                                  CMD inside the root, in a mount namespace
 #                                  of its own, on a throwaway overlay: nothing
 #                                  it does (packages, configuration, files)
 #                                  reaches DIR, and its /proc, /dev and a
 #                                  fresh /tmp go away with it.  Each --bind
 #                                  mounts a host file or directory at INSIDE.
+#                                  With --pid, also in a process namespace of
+#                                  its own: its ps sees only its processes
+#                                  (an installer that refuses to run beside
+#                                  another server), and whatever it leaves
+#                                  running (daemons) ends with it.
 #                                  A TERM, INT or HUP sent to it is passed
 #                                  on to CMD, and it ends when CMD ends.
 #   debroot_skip_reason            why no root can be made here, or nothing
@@ -85,16 +90,17 @@ _debroot_chroot() {
 }
 
 debroot_run() {
-    local dir=$1 binds=()
+    local dir=$1 binds=() pidns=()
     shift
     while [ $# -gt 0 ]; do
         case $1 in
             --bind) binds+=("$2"); shift 2 ;;
+            --pid) pidns=(--pid --fork); shift ;;
             --) shift; break ;;
             *) break ;;
         esac
     done
-    ${_debroot_exec:+exec} unshare --mount --propagation private -- bash -c '
+    ${_debroot_exec:+exec} unshare --mount --propagation private "${pidns[@]}" -- bash -c '
         set -e
         dir=$1 nbinds=$2; shift 2
         binds=("${@:1:$nbinds}"); shift "$nbinds"

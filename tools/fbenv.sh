@@ -53,14 +53,18 @@ fb_make_root() {
     local root=$1 modules=$2 fb f
     fb=$(fb_install_dir) || return 1
     mkdir -p "$root"
-    for f in plugins lib include firebird.msg plugins.conf; do
+    for f in plugins lib include firebird.msg plugins.conf tzdata; do
         [ -e "$(fb_installed_file "$fb/$f")" ] && ln -sfn "$fb/$f" "$root/$f"
     done
     # The character-set module must be a real file inside the root: linked,
     # it finds its configuration beside its real path and the engine reports
     # connection character sets such as WIN1252 as undefined.
+    # (libfbintl.so in Debian's packages, fbintl in Firebird's own tarballs.)
     mkdir -p "$root/intl"
-    cp -L "$(fb_installed_file "$fb/intl/fbintl.conf")" "$(fb_installed_file "$fb/intl/libfbintl.so")" "$root/intl/"
+    cp -L "$(fb_installed_file "$fb/intl/fbintl.conf")" "$root/intl/"
+    for f in libfbintl.so fbintl; do
+        [ ! -e "$(fb_installed_file "$fb/intl/$f")" ] || cp -L "$(fb_installed_file "$fb/intl/$f")" "$root/intl/"
+    done
     # UdfAccess is resolved against the install directory, not $FIREBIRD:
     # the module directory must be absolute.
     modules=$(cd "$modules" && pwd)
@@ -133,3 +137,7 @@ fb_server() {
 # Firebird 4.0 in a Debian 13 root instead, when FB_DEBROOT names one.
 # shellcheck source=fbenv4.sh
 [ -z "${FB_DEBROOT:-}" ] || . "$(dirname "${BASH_SOURCE[0]}")/fbenv4.sh"
+# A release tarball's engine instead, when FB_HOME names its unpacked
+# /opt/firebird tree (inside the FB_DEBROOT root where one is named too).
+# shellcheck source=fbenv5.sh
+[ -z "${FB_HOME:-}" ] || . "$(dirname "${BASH_SOURCE[0]}")/fbenv5.sh"

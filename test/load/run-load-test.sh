@@ -171,13 +171,7 @@ echo "server: stopped"
 
 # What the server logged during the run (its own log in the namespace).
 cat "$log_dir"/*.log "$root"/firebird.log 2>/dev/null | tail -c +$((log_offset + 1)) > "$tmp/server.log" || true
-entries=$(grep -c '^[[:space:]]' "$tmp/server.log" || true)
-if grep -Eiq 'fatal|bugcheck|exception|signal|access violation|abnormal|assert|internal .*error' "$tmp/server.log"; then
-    echo "server: its log reports a fatal error:"
-    cat "$tmp/server.log"
-    rc=1
-else
-    echo "server: its log ($log_dir) has ${entries:-0} entries, none fatal"
-    sed -n 's/^[[:space:]]\{1,\}/server log: /p' "$tmp/server.log" | sort | uniq -c | sed 's/^ */  /'
-fi
+# shellcheck source=server-log.sh
+. "$src/test/load/server-log.sh"
+server_log_check "$tmp/server.log" "$log_dir" || rc=1
 exit $rc
