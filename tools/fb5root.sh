@@ -3,8 +3,8 @@
 # fresh machine.  Source it from bash (root only); it uses debroot.sh.
 #
 #   FB5ROOT_PACKAGES        what install.sh and the engine need in a minbase
-#                           root: ps (procps), /etc/services (netbase), the
-#                           engine's libraries, ICU (loaded with dlopen)
+#                           root: ps (procps), /etc/services (netbase), and
+#                           fbtarball.sh's FBTARBALL_PACKAGES
 #   fb5root_ensure DIR      the root in DIR (build/roots/bookworm-fb5), made
 #                           once with debroot_ensure and reused; Firebird is
 #                           never installed into it: each test runs
@@ -14,8 +14,10 @@
 
 # shellcheck source=debroot.sh
 . "$(dirname "${BASH_SOURCE[0]}")/debroot.sh"
+# shellcheck source=fbtarball.sh
+. "$(dirname "${BASH_SOURCE[0]}")/fbtarball.sh"
 
-FB5ROOT_PACKAGES=(procps netbase libtommath1 libtomcrypt1 libncurses6 libicu72)
+FB5ROOT_PACKAGES=(procps netbase "${FBTARBALL_PACKAGES[@]}")
 
 fb5root_ensure() {
     debroot_ensure bookworm "$1" "${FB5ROOT_PACKAGES[@]}"

@@ -12,7 +12,13 @@
 #   fbtarball_home DIR             DIR/opt/firebird, where fbtarball_ensure
 #                                  left it complete (else fails)
 #
+#   FBTARBALL_PACKAGES             what Firebird 5.0's tarball engine needs
+#                                  from Debian 12: its libraries and ICU (which
+#                                  it loads with dlopen)
+#
 # Nothing outside DIR is written.
+
+FBTARBALL_PACKAGES=(libtommath1 libtomcrypt1 libncurses6 libicu72)
 
 fbtarball_ensure() {
     local tarball=$1 dir=$2 sums name want

@@ -29,9 +29,6 @@ skip() {
     exit 77
 }
 
-# The libraries the tarball's engine and isql need, as Debian packages.
-FB5_HOST_PACKAGES=(libtommath1 libtomcrypt1 libncurses6 libicu72)
-
 # missing_libraries TREE [ROOT]: the libraries the engine, isql and gbak
 # cannot find (inside ROOT when given).  ICU is loaded with dlopen: it is
 # looked for by name.
@@ -64,7 +61,7 @@ case $cmd in
         shift
         home=$(fbtarball_home "$dir") || skip "no engine unpacked in $dir (the tarball is missing?)"
         missing=$(missing_libraries "$home" | tr '\n' ' ')
-        [ -z "$missing" ] || skip "$home needs ${missing}(apt-get install ${FB5_HOST_PACKAGES[*]})"
+        [ -z "$missing" ] || skip "$home needs ${missing}(apt-get install ${FBTARBALL_PACKAGES[*]})"
         export FB_HOME=$home FB_EXPECTED_DIRS="fb5 fb4"
         unset FB_DEBROOT
         exec "$@"

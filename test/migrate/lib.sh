@@ -11,6 +11,11 @@
 #                          each test/migrate/FILE and the SQL on stdin
 #   documented_move DB     the move as the README gives it: single-user
 #                          mode, sql/tavUDR.sql in a fresh connection, online
+#   expected_file REL [--accept]
+#                          test/expected/REL, or on another engine the first
+#                          of test/expected/DIR/REL that exists for DIR in
+#                          FB_EXPECTED_DIRS (as in test/run-sql-test.sh);
+#                          with --accept the engine's own file
 #   finish EXPECTED [--accept]
 #                          the output, temporary paths as @TMP@, against
 #                          EXPECTED (or written there); exits
@@ -63,6 +68,19 @@ FROM RDB\$FUNCTIONS WHERE RDB\$SYSTEM_FLAG = 0 AND RDB\$PACKAGE_NAME IS NULL ORD
 SELECT CAST(LEFT(RDB\$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), 3) AS VARCHAR(3)) AS ENGINE
 FROM RDB\$DATABASE;
 SELECT COUNT(*) AS EXCEPTIONS FROM RDB\$EXCEPTIONS;"
+
+expected_file() {
+    local rel=$1 dirs d
+    read -r -a dirs <<< "${FB_EXPECTED_DIRS:-${FB_DEBROOT:+fb4}}"
+    if [ ${#dirs[@]} -gt 0 ] && [ "${2:-}" = --accept ]; then
+        echo "$src/test/expected/${dirs[0]}/$rel"
+        return
+    fi
+    for d in "${dirs[@]}"; do
+        [ -f "$src/test/expected/$d/$rel" ] && { echo "$src/test/expected/$d/$rel"; return; }
+    done
+    echo "$src/test/expected/$rel"
+}
 
 # The line of tavUDR.sql where it stopped is left out: it moves with every
 # edit of the script's comments.

@@ -21,7 +21,8 @@
 # The output is compared with test/expected/migrate/move.out (temporary
 # paths as @TMP@); --accept writes it there instead.  With FB_DEBROOT set
 # (test/fb4/fb4.sh run ROOT) the same runs on Firebird 4.0 in that root,
-# against test/expected/fb4/migrate/move.out.
+# against test/expected/fb4/migrate/move.out; on another engine against its
+# own file where it has one (FB_EXPECTED_DIRS, lib.sh's expected_file).
 set -euo pipefail
 module=$1 udr_module=$2 accept=${3:-}
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,7 +30,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 . "$src/tools/fbenv.sh"
 # shellcheck source=lib.sh
 . "$src/test/migrate/lib.sh"
-expected=$src/test/expected${FB_DEBROOT:+/fb4}/migrate/move.out
+expected=$(expected_file migrate/move.out "$accept")
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-move.XXXXXX")
 holder_pid=
