@@ -14,7 +14,10 @@
 #   on Firebird 4.0  the same per-row queries again on Debian 13's Firebird
 #             4.0 in the root of the fb4 tests (build/roots/trixie-firebird4,
 #             tools/fbenv4.sh), where that root exists and may be entered
-#             (as root), with their ratios beside the Firebird 3.0 ones.
+#             (as root), with their ratios beside the Firebird 3.0 ones;
+#   on Firebird 5.0  the same again on the engine of Firebird's 5.0 release
+#             tarball as the fb5 tests unpacked it (build/engines/firebird-5.0,
+#             tools/fbenv5.sh), where it exists.
 # Per-row figures are whole-query time divided by the row count; nothing is
 # subtracted (the scan alone has its own line).
 set -euo pipefail
@@ -97,30 +100,48 @@ udr_floor_strblob	SELECT COUNT(UDR_FLOOR_STRBLOB(S)) FROM T
 Q
 FIREBIRD=$tmp/root step "$build/bench/bench_rows" "$tmp/bench.fdb" "$runs" "$tmp/queries.tsv" > "$tmp/rows.tsv"
 
-# --- per row on Firebird 4.0 -----------------------------------------------
-# The same database and queries, in a subshell whose fbenv functions run the
-# root's engine; its cases are named fb4:NAME.
-fb4_root=$src/build/roots/trixie-firebird4
-firebird4=
-# shellcheck source=../tools/debroot.sh
-if [ -e "$fb4_root/.debroot-complete" ] && [ -z "$(. "$src/tools/debroot.sh"; debroot_skip_reason)" ]; then
+# --- per row on Firebird 4.0 and 5.0 -----------------------------------------
+# other_engine_rows NAME: the same database and queries on the engine that
+# the environment names for tools/fbenv.sh (FB_DEBROOT, FB_HOME), in a
+# subshell; its cases are named NAME:CASE, in $tmp/rows-NAME.tsv.
+other_engine_rows() {
+    local name=$1
     (
-        export FB_DEBROOT=$fb4_root
         # shellcheck source=../tools/fbenv.sh
         . "$src/tools/fbenv.sh"
-        fb_make_root "$tmp/root4" "$tmp/udf"
-        [ -z "$udr_sql" ] || fb_udr_dir "$tmp/root4" "$tmp/udr"
-        sed "s#$tmp/bench.fdb#$tmp/bench4.fdb#" "$tmp/setup.sql" > "$tmp/setup4.sql"
-        printf '+ isql-fb (Firebird 4.0): database of %s rows\n' "$rows" >&2
-        fb_isql "$tmp/root4" -q -user SYSDBA -i "$tmp/setup4.sql" > "$tmp/setup4.out" 2>&1 ||
-            { cat "$tmp/setup4.out" >&2; exit 1; }
-        printf '+ bench_rows on Firebird 4.0\n' >&2
-        fb_run "$tmp/root4" "$build/bench/bench_rows" "$tmp/bench4.fdb" "$runs" "$tmp/queries.tsv"
-    ) | sed 's/^/fb4:/' > "$tmp/rows4.tsv"
+        fb_make_root "$tmp/root-$name" "$tmp/udf"
+        [ -z "$udr_sql" ] || fb_udr_dir "$tmp/root-$name" "$tmp/udr"
+        sed "s#$tmp/bench.fdb#$tmp/bench-$name.fdb#" "$tmp/setup.sql" > "$tmp/setup-$name.sql"
+        printf '+ isql (%s): database of %s rows\n' "$name" "$rows" >&2
+        fb_isql "$tmp/root-$name" -q -user SYSDBA -i "$tmp/setup-$name.sql" > "$tmp/setup-$name.out" 2>&1 ||
+            { cat "$tmp/setup-$name.out" >&2; exit 1; }
+        printf '+ bench_rows on %s\n' "$name" >&2
+        fb_run "$tmp/root-$name" "$build/bench/bench_rows" "$tmp/bench-$name.fdb" "$runs" "$tmp/queries.tsv"
+    ) | sed "s/^/$name:/" > "$tmp/rows-$name.tsv"
+}
+
+# Firebird 4.0 in the root of the fb4 tests.
+fb4_root=$src/build/roots/trixie-firebird4
+firebird4=
+: > "$tmp/rows-fb4.tsv"
+# shellcheck source=../tools/debroot.sh
+if [ -e "$fb4_root/.debroot-complete" ] && [ -z "$(. "$src/tools/debroot.sh"; debroot_skip_reason)" ]; then
+    FB_DEBROOT=$fb4_root other_engine_rows fb4
     firebird4=$(chroot "$fb4_root" dpkg-query -W -f='${Version}' firebird4.0-server-core 2>/dev/null || echo unknown)
 else
     echo "run-bench: no Firebird 4.0 root in $fb4_root (made by the fb4 tests, as root): its rows are left out" >&2
-    : > "$tmp/rows4.tsv"
+fi
+
+# Firebird 5.0 from its release tarball, as the fb5 tests unpacked it.
+# shellcheck source=../tools/fbtarball.sh
+. "$src/tools/fbtarball.sh"
+firebird5=
+: > "$tmp/rows-fb5.tsv"
+if fb5_home=$(fbtarball_home "$src/build/engines/firebird-5.0"); then
+    FB_HOME=$fb5_home other_engine_rows fb5
+    firebird5=$(sed -n 's/^BuildVersion=//p' "$src/build/engines/firebird-5.0/install.sh")
+else
+    echo "run-bench: no Firebird 5.0 in build/engines/firebird-5.0 (unpacked by the fb5 tests): its rows are left out" >&2
 fi
 
 # --- the table ---------------------------------------------------------------
@@ -200,12 +221,18 @@ fb4|fb4:udr_limpa_100|`MAX(UDR_LIMPA_100(S))`|fb4:udr_floor_limpa_100|floor: UDR
 fb4|fb4:udr_strblob|`COUNT(UDR_STRBLOB(S))`: `tavUDR!StrBlob`|udr_strblob|the same on Firebird 3.0
 fb4|fb4:udr_strblob|`COUNT(UDR_STRBLOB(S))`|fb4:udr_floor_strblob|floor: UDR routine creating an empty blob
 P
+# Firebird 5.0: the rows of 4.0, and the routines against the built-ins too.
+{
+    sed -n 's/^fb4|/fb5|/p' "$tmp/pairs" | sed 's/fb4:/fb5:/g'
+    echo 'fb5|fb5:udr_power|`MAX(UDR_POWER(D, 2))`|fb5:builtin_power|built-in `POWER(D, 2)`'
+    echo 'fb5|fb5:udr_fdom|`MAX(UDR_FDOM(TS))`|fb5:builtin_fdom|built-in `DATEADD(1 - EXTRACT(DAY FROM TS) DAY TO TS)`'
+} >> "$tmp/pairs"
 
 {
     echo "# tavUDF benchmarks"
     echo
     echo "Written by \`./run bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'): $cpu, $cores cores" \
-         "($features); $compiler; Firebird $firebird${firebird4:+ and Firebird $firebird4 (Debian 13, in a root)}, embedded engine."
+         "($features); $compiler; Firebird $firebird${firebird4:+, Firebird $firebird4 (Debian 13, in a root)}${firebird5:+, Firebird $firebird5 (its release tarball)}, embedded engine."
     echo "Per call: Google Benchmark, best of 5 repetitions. Per row: whole-query time divided by" \
          "$rows rows, best of $runs runs taken round-robin; nothing subtracted. Absolute times on a" \
          "shared machine are noise: read the ratios, taken in this one run."
@@ -221,7 +248,7 @@ P
             }
             next
         }
-        FILENAME == ARGV[2] || FILENAME == ARGV[3] { split($0, f, "\t"); ns[f[1]] = f[2] * 1e9 / rows; next }
+        FILENAME == ARGV[2] || FILENAME == ARGV[3] || FILENAME == ARGV[4] { split($0, f, "\t"); ns[f[1]] = f[2] * 1e9 / rows; next }
         function t(x) {
             if (x >= 1e6) return sprintf("%.2f ms", x / 1e6)
             if (x >= 1e3) return sprintf("%.2f µs", x / 1e3)
@@ -238,6 +265,7 @@ P
                 if (kind == "row") printf "| **Per row**, %d rows | | | | |\n", rows
                 if (kind == "udr") printf "| **Per row, UDR routines** (module tavUDR), %d rows | | | | |\n", rows
                 if (kind == "fb4") printf "| **Per row on Firebird 4.0**, %d rows | | | | |\n", rows
+                if (kind == "fb5") printf "| **Per row on Firebird 5.0**, %d rows | | | | |\n", rows
                 last = kind == "bytes" ? "call" : kind
             }
             if (b == "-") { printf "| %s | %s | | | |\n", $3, t(ns[a]); next }
@@ -249,12 +277,12 @@ P
             } else {
                 printf "| %s | %s | %s | %s | %.3f |\n", $3, t(ns[a]), $5, t(ns[b]), ns[a] / ns[b]
             }
-        }' "$tmp/calls.csv" "$tmp/rows.tsv" "$tmp/rows4.tsv" "$tmp/pairs"
+        }' "$tmp/calls.csv" "$tmp/rows.tsv" "$tmp/rows-fb4.tsv" "$tmp/rows-fb5.tsv" "$tmp/pairs"
     echo
     echo "Results of the per-row queries (each run must give the same):"
     echo
     echo '```'
-    cat "$tmp/rows.tsv" "$tmp/rows4.tsv" | cut -f1,4 | sed 's/\t/  /'
+    cat "$tmp/rows.tsv" "$tmp/rows-fb4.tsv" "$tmp/rows-fb5.tsv" | cut -f1,4 | sed 's/\t/  /'
     echo '```'
 } > "$tmp/results.md"
 
