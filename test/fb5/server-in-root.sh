@@ -5,7 +5,8 @@
 # --pid), started by run-installed-load-test.sh.  Installs Firebird 5.0 the
 # way a DBA does, from the unpacked release tarball in TARBALL_DIR
 # (./install.sh -silent: /opt/firebird, the firebird user, a random SYSDBA
-# password in /opt/firebird/SYSDBA.password, the SuperServer started), then
+# password in /opt/firebird/SYSDBA.password, the SuperServer started, here
+# in a network namespace of its own), then
 # follows the README's /opt/firebird steps for MODULE: the legacy module
 # into /opt/firebird/UDF (which the tarball lacks) with UdfAccess = Restrict
 # UDF, or with --udr the UDR module into /opt/firebird/plugins/udr with no
@@ -32,21 +33,29 @@ data=/var/lib/tavudf-load
 step() { printf '+ %s\n' "$*"; "$@"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# install.sh as the tarball ships it, from its own directory.
+# install.sh as the tarball ships it, from its own directory.  It starts
+# the server on port 3050: in a network namespace of its own, so that this
+# server never meets another one of this machine there.
 cd "$tarball"
-step ./install.sh -silent > "$run/install.out" 2>&1 || { cat "$run/install.out"; fail "install.sh"; }
+printf '+ %s\n' "unshare --net ./install.sh -silent"
+unshare --net ./install.sh -silent > "$run/install.out" 2>&1 || { cat "$run/install.out"; fail "install.sh"; }
 tail -n 3 "$run/install.out"
 echo
 [ -x /etc/init.d/firebird ] || fail "install.sh installed no /etc/init.d/firebird"
-# It starts the server on port 3050, which another server of this machine
-# may hold: then only the restart below, on a free port, must succeed.
-pgrep -x firebird >/dev/null || echo "install.sh's server is not running (port 3050 taken?)"
+pgrep -x firebird >/dev/null || fail "install.sh did not start the server"
 # shellcheck disable=SC1091  # written by install.sh
 . "$fb/SYSDBA.password"
 [ -n "${ISC_PASSWORD:-}" ] || fail "install.sh wrote no SYSDBA password"
 
-# The README's steps.
-step /etc/init.d/firebird stop >/dev/null
+# The README's steps, with the server stopped.
+stop_server() {
+    /etc/init.d/firebird stop >/dev/null || true
+    local _
+    for _ in $(seq 1 300); do pgrep -x firebird >/dev/null || pgrep -x fbguard >/dev/null || return 0; sleep 0.1; done
+    return 1
+}
+printf '+ %s\n' "/etc/init.d/firebird stop"
+stop_server || fail "the server is still running 30 s after its init script's stop"
 conf=$fb/firebird.conf
 if [ -n "$udr" ]; then
     step install -m 0644 "$module" "$fb/plugins/udr/"
@@ -91,8 +100,6 @@ else
     echo "server: NOT RUNNING after the load"
     status=1
 fi
-/etc/init.d/firebird stop >/dev/null || true
-for _ in $(seq 1 300); do pgrep -x firebird >/dev/null || break; sleep 0.1; done
-pgrep -x firebird >/dev/null && { echo "server: still running 30 s after its init script's stop"; status=1; }
+stop_server || { echo "server: still running 30 s after its init script's stop"; status=1; }
 cp "$fb/firebird.log" "$run/firebird.log" 2>/dev/null || : > "$run/firebird.log"
 exit $status
