@@ -10,7 +10,8 @@
 # follows the README's /opt/firebird steps for MODULE: the legacy module
 # into /opt/firebird/UDF (which the tarball lacks) with UdfAccess = Restrict
 # UDF, or with --udr the UDR module into /opt/firebird/plugins/udr with no
-# configuration change; the scripts into /usr/local/share/doc/tavudf.  The
+# configuration change; the scripts into /usr/local/share/tavudf (where
+# cmake --install puts them by default).  The
 # server is restarted listening on 127.0.0.1:PORT (a free port: other
 # servers run on this machine), a database is created through it and the
 # functions declared there.
@@ -27,7 +28,7 @@ if [ "${1:-}" = --udr ]; then udr=1; shift; fi
 module=$1
 here=$(cd "$(dirname "$0")" && pwd)
 fb=/opt/firebird
-doc=/usr/local/share/doc/tavudf
+doc=/usr/local/share/tavudf
 data=/var/lib/tavudf-load
 
 step() { printf '+ %s\n' "$*"; "$@"; }
