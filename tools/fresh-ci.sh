@@ -2,7 +2,8 @@
 # fresh-ci.sh [COMMIT] - the first run on a new machine: CI's command
 # (`CI=true bash .ci/run`) on a clone of COMMIT (default HEAD) in a fresh
 # Debian 12 root that has nothing but git and ca-certificates, as root, on a
-# throwaway overlay (tools/debroot.sh).  Prints the run's time and exits with
+# throwaway overlay (tools/debroot.sh), with ../shared/engines (Firebird's
+# release tarballs) beside the clone when it exists here.  Prints the run's time and exits with
 # its status.  The root is cached in build/roots/bookworm-fresh; the clone and
 # the run's log go to build/fresh-ci/.
 set -euo pipefail
@@ -23,7 +24,11 @@ git -C "$work/src" checkout -q --detach "$(git rev-parse "$commit")"
 echo "fresh root: $root; clone of $(git rev-parse --short "$commit") in $work/src; log $work/ci.log"
 start=$(date +%s)
 rc=0
-debroot_run "$root" --bind "$work/src:/root/src" -- \
+# Firebird's release tarballs, where the tests look for them: beside the
+# source tree (read-only fixtures; without them the fb5 and fb6 tests skip).
+engines=()
+[ ! -d ../shared/engines ] || engines=(--bind "$(cd ../shared/engines && pwd):/root/shared/engines")
+debroot_run "$root" --bind "$work/src:/root/src" "${engines[@]}" -- \
     bash -c 'cd /root/src && CI=true bash .ci/run </dev/null' > "$work/ci.log" 2>&1 || rc=$?
 echo "CI=true bash .ci/run: exit $rc after $(( $(date +%s) - start )) s"
 tail -n 30 "$work/ci.log"
