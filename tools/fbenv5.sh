@@ -26,6 +26,7 @@
 
 _fb5_src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 FB_SECURITY_TEMPLATE=$(find "$FB_HOME" -maxdepth 1 -name 'security*.fdb' | head -n 1)
+# shellcheck disable=SC2034  # used by fbenv.sh and the scripts that source it
 FB_SECURITY_FILE=$(basename "${FB_SECURITY_TEMPLATE:-security.fdb}")
 
 fb_probe() {

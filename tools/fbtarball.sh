@@ -18,6 +18,7 @@
 #
 # Nothing outside DIR is written.
 
+# shellcheck disable=SC2034  # used by the scripts that source this one
 FBTARBALL_PACKAGES=(libtommath1 libtomcrypt1 libncurses6 libicu72)
 
 fbtarball_ensure() {

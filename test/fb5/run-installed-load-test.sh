@@ -58,7 +58,7 @@ clients=${4:-16}
 tarball=$(cd "$tarball" && pwd)
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-fb5-load.XXXXXX")
-server_pid= load_pid=
+server_pid='' load_pid=''
 cleanup() {
     if [ -n "$load_pid" ]; then
         kill -KILL "$load_pid" 2>/dev/null || true  # its clients die with it
