@@ -7,12 +7,14 @@
 // processor may lack.
 //
 // Every kernel stores only at or before the position it has last read, so
-// out may be in, and writes nothing from out + n on.
+// out may be in, and writes nothing from out + n on nor past out + the
+// count kept: the result and the NUL after it fit where the output ends.
 #ifndef TAVUDF_MYFUNCS_KEEP_ALNUM_KERNELS_H
 #define TAVUDF_MYFUNCS_KEEP_ALNUM_KERNELS_H
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -68,11 +70,19 @@ inline __m128i AlnumBytes16(__m128i v) noexcept {
 // 15) in its last eight.  One byte shuffle of the 16-byte lane with such a
 // row moves the group's kept bytes to the front; those 8 bytes are stored at
 // the output cursor, which then advances by the group's count of kept bytes.
-// A group's store reaches at most 8 bytes past the cursor, and the cursor is
-// never ahead of the group's first byte, so no store passes the end of the
-// group being processed.  8-byte groups keep the rows to 4 KiB; wider
-// stores or fewer of them did not pay on the processors measured, where the
-// stores, not the classification, bound the loop.
+// 8-byte groups keep the rows to 4 KiB; wider stores or fewer of them did
+// not pay on the processors measured, where the stores, not the
+// classification, bound the loop.
+//
+// A group's store reaches 7 bytes past the kept bytes it holds.  The output
+// may be exactly as long as the result and its NUL, so a block's groups are
+// stored at the cursor only when the next block, already loaded and
+// classified, keeps at least kSlack bytes: they are written over the spill
+// later, and the result ends past it.  Otherwise the block is packed on the
+// stack and only its kept bytes are copied out.  In place, the spill lands
+// in the next block, which has been read already.
+
+constexpr unsigned kSlack = 7;
 
 struct PackRow {
     alignas(16) unsigned char index[16];
@@ -115,15 +125,36 @@ inline void Store8(char* out, __m128i v) noexcept {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
 }
 
-// One 16-byte block: both groups packed and stored; returns the cursor.
-inline char* PackBlock16(const char* in, char* out) noexcept {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(AlnumBytes16(v)));
+// Kept bytes of a 16-byte mask.
+inline unsigned Kept16(unsigned mask) noexcept { return kBitCount[mask & 0xFF] + kBitCount[mask >> 8]; }
+
+// The kept-byte mask of the 16-byte block at in.
+inline unsigned Mask16(__m128i v) noexcept {
+    return static_cast<unsigned>(_mm_movemask_epi8(AlnumBytes16(v)));
+}
+
+// One 16-byte block v with its mask: both groups packed and stored at out,
+// spilling up to 7 bytes past the kept ones; returns the cursor.
+inline char* PackBlock16(__m128i v, unsigned mask, char* out) noexcept {
     const unsigned low = mask & 0xFF, high = mask >> 8;
     Store8(out, _mm_shuffle_epi8(v, PackControl(low, false)));
     out += kBitCount[low];
     Store8(out, _mm_shuffle_epi8(v, PackControl(high, true)));
     return out + kBitCount[high];
+}
+
+// Copies the kept bytes of a block packed on the stack to out, nothing
+// more; returns the cursor.
+inline char* CopyKept(const char* packed, std::size_t kept, char* out) noexcept {
+    std::memcpy(out, packed, kept);
+    return out + kept;
+}
+
+// PackBlock16 without the spill: nothing is written past the kept bytes.
+inline char* PackBlock16Exact(__m128i v, unsigned mask, char* out) noexcept {
+    alignas(16) char packed[16 + 8];
+    const std::size_t kept = static_cast<std::size_t>(PackBlock16(v, mask, packed) - packed);
+    return CopyKept(packed, kept, out);
 }
 #endif
 

@@ -1,6 +1,7 @@
 // Limpa and StrBlob.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -147,7 +148,10 @@ void CheckVariant(const Variant& v, const std::string& text, std::size_t inOffse
     const std::vector<char>& buf = inPlace ? inBuf : outBuf;
     const std::size_t start = inPlace ? inOffset : outOffset;
     for (std::size_t i = 0; i < start; ++i) ASSERT_EQ(buf[i], kGuard) << where() << " byte " << i;
-    for (std::size_t i = start + n; i < buf.size(); ++i)
+    // In place the input's own bytes are scratch; a separate output is
+    // written no further than the result and the byte after it.
+    const std::size_t end = start + (inPlace ? n : std::min(n, kept + 1));
+    for (std::size_t i = end; i < buf.size(); ++i)
         ASSERT_EQ(buf[i], kGuard) << where() << " byte " << i;
     if (!inPlace) {
         ASSERT_EQ(std::memcmp(in, text.data(), n), 0) << where() << " input written";
@@ -255,6 +259,77 @@ TEST(KeepAlnumVariants, NoReadPastTheEnd) {
         }
     }
     munmap(map, 2 * size);
+}
+#endif
+
+#if defined(__unix__)
+// Two pages, the second unmapped: an output that ends on the first page's
+// last byte faults at the first byte written past it.
+class GuardPage {
+  public:
+    GuardPage() {
+        const long page = sysconf(_SC_PAGESIZE);
+        size_ = page > 0 ? static_cast<std::size_t>(page) : 0;
+        void* const map = size_ ? mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                : MAP_FAILED;
+        if (map == MAP_FAILED) return;
+        base_ = static_cast<char*>(map);
+        if (mprotect(base_ + size_, size_, PROT_NONE) != 0) {
+            munmap(base_, 2 * size_);
+            base_ = nullptr;
+        }
+    }
+    ~GuardPage() {
+        if (base_) munmap(base_, 2 * size_);
+    }
+    GuardPage(const GuardPage&) = delete;
+    GuardPage& operator=(const GuardPage&) = delete;
+    bool ok() const { return base_ != nullptr; }
+    // The last room bytes before the unmapped page.
+    char* Last(std::size_t room) const { return base_ + size_ - room; }
+
+  private:
+    char* base_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+TEST(KeepAlnumVariants, NoWritePastTheResultAndItsNul) {
+    // Inputs of every length up to 300 (several blocks of each kernel),
+    // whose kept bytes come anywhere in them at every density, into an
+    // output of exactly the result's length and one byte more, which ends
+    // where the unmapped page begins.  The kept bytes are written, then the
+    // NUL, as Limpa does.
+    GuardPage guard;
+    ASSERT_TRUE(guard.ok());
+    std::mt19937 rng(16);
+    for (const Variant& v : Variants()) {
+        if (!v.available) continue;
+        for (std::size_t n = 0; n <= 300; ++n)
+            for (int keep : {0, 3, 10, 30, 60, 90, 100}) {
+                const std::string text = RandomText(rng, n, keep);
+                const std::string want = KeepAlnum(text);
+                char* const out = guard.Last(want.size() + 1);
+                const std::size_t kept = v.fn(text.data(), n, out);
+                out[kept] = '\0';
+                ASSERT_EQ(std::string(out), want) << v.name << " n=" << n << " keep=" << keep;
+            }
+    }
+}
+
+TEST(Limpa, OutputExactlyAsLongAsTheResult) {
+    // What a CSTRING(11) or CSTRING(15) result gets from the server for a
+    // long input that keeps 11 bytes: the result ends at the unmapped page.
+    GuardPage guard;
+    ASSERT_TRUE(guard.ok());
+    for (const std::string& tail : {std::string(89, ' '), std::string(89, '-'),
+                                    std::string(200, '.') + "x"}) {
+        const std::string in = "123.456.789-09" + tail;
+        const std::string want = KeepAlnum(in);
+        char* const out = guard.Last(want.size() + 1);
+        EXPECT_EQ(Limpa(in.c_str(), out), out);
+        EXPECT_EQ(std::string(out), want);
+    }
 }
 #endif
 
