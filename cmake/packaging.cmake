@@ -40,7 +40,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION database)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The engine and its plugins directory; libc and libstdc++ from the modules.
+  # The engine and its plugins directory; libc (2.17 or later: the C++ runtime
+  # is linked into the modules) from what the modules need (dpkg-shlibdeps).
   if(TAVUDF_DEB_FIREBIRD STREQUAL "4.0")
     # Debian 13's Firebird 4.0 runs legacy functions only with libib-util.
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird4.0-server-core, libib-util")
