@@ -5,6 +5,9 @@
 #            libtavUDR.so  -> the server's plugins/udr directory (TAVUDF_UDR_DIR)
 #            SQL scripts, README.md, LICENSE, copyright, changelog.gz
 #                          -> share/doc/tavudf under the prefix
+#   Linux, TAVUDF_PACKAGE=tarball (the /opt/firebird tarball's presets):
+#            the module directories UDF and plugins/udr and the scripts,
+#            README.md and LICENSE in doc/tavUDF, relative to the prefix
 #   Windows: tavUDF.dll    -> UDF/ (the prefix is the server's install directory)
 #            tavUDR.dll    -> plugins/udr/
 #            SQL scripts, README.md, LICENSE -> doc/tavUDF/
@@ -54,7 +57,11 @@ if(TARGET tavUDR)
 endif()
 install(FILES ${_sql_scripts} README.md LICENSE DESTINATION "${TAVUDF_DOC_DIR}")
 
-if(NOT WIN32)
+set(TAVUDF_PACKAGE "deb" CACHE STRING
+    "What a Linux build's package is: deb, or tarball (for a server's install directory)")
+set_property(CACHE TAVUDF_PACKAGE PROPERTY STRINGS deb tarball)
+
+if(NOT WIN32 AND NOT TAVUDF_PACKAGE STREQUAL "tarball")
   # Debian's documentation files: copyright (the licence, machine-readable)
   # and changelog.gz, made from LICENSE and the version.
   file(STRINGS LICENSE _license_lines)
