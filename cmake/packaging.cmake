@@ -79,11 +79,11 @@ ASCII letters and digits of a string) and STRBLOB (a string as a blob).
 
 Two modules provide them. The UDR module libtavUDR.so goes into the server's
 plugins/udr directory and needs no configuration: declare the routines with
-/usr/share/doc/tavudf/tavUDR.sql. The legacy module tavUDF.so goes into the
+/usr/share/tavudf/tavUDR.sql. The legacy module tavUDF.so goes into the
 server's UDF directory; the server loads it only when firebird.conf allows
 it (Debian sets UdfAccess = None): the DBA sets UdfAccess = Restrict UDF,
 restarts the server and declares the functions with
-/usr/share/doc/tavudf/tavUDF.sql. This package never edits firebird.conf.
+/usr/share/tavudf/tavUDF.sql. This package never edits firebird.conf.
 
 License: MIT.")
 endif()

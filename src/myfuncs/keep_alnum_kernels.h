@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -143,10 +142,34 @@ inline char* PackBlock16(__m128i v, unsigned mask, char* out) noexcept {
     return out + kBitCount[high];
 }
 
-// Copies the kept bytes of a block packed on the stack to out, nothing
-// more; returns the cursor.
+// n bytes from to out, as one load and one store.
+template <std::size_t n>
+inline void CopyFixed(char* out, const char* from) noexcept {
+    __builtin_memcpy(out, from, n);
+}
+
+// Copies the kept bytes (at most 32) of a block packed on the stack to
+// out, nothing more; returns the cursor.  Two stores of a width that the
+// count reaches, overlapping in the middle, as a C library's memcpy does
+// for short copies, without calling it.
 inline char* CopyKept(const char* packed, std::size_t kept, char* out) noexcept {
-    std::memcpy(out, packed, kept);
+    if (kept >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept - 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + kept - 16)));
+    } else if (kept >= 8) {
+        Store8(out, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(packed)));
+        Store8(out + kept - 8, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(packed + kept - 8)));
+    } else if (kept >= 4) {
+        CopyFixed<4>(out, packed);
+        CopyFixed<4>(out + kept - 4, packed + kept - 4);
+    } else if (kept >= 2) {
+        CopyFixed<2>(out, packed);
+        CopyFixed<2>(out + kept - 2, packed + kept - 2);
+    } else if (kept == 1) {
+        *out = *packed;
+    }
     return out + kept;
 }
 

@@ -42,15 +42,18 @@ the_deb() {
 }
 
 # The files of the package, as installed: the modules in Debian's Firebird
-# directories, the rest in the documentation directory.
+# directories, the SQL scripts in /usr/share/tavudf, the rest in the
+# documentation directory.
 expected_files() {
     local fb=/usr/lib/$multiarch/firebird/$series doc=/usr/share/doc/tavudf f
     echo "$fb/UDF/tavUDF.so"
     echo "$fb/plugins/udr/libtavUDR.so"
-    for f in README.md LICENSE copyright changelog.gz tavUDF.sql tavUDF-drop.sql \
-             tavUDF-power-builtin.sql tavUDF-verify.sql tavUDR.sql tavUDR-drop.sql \
-             tavUDR-verify.sql; do
+    for f in README.md LICENSE copyright changelog.gz; do
         echo "$doc/$f"
+    done
+    for f in tavUDF.sql tavUDF-drop.sql tavUDF-power-builtin.sql tavUDF-verify.sql tavUDR.sql \
+             tavUDR-drop.sql tavUDR-verify.sql; do
+        echo "/usr/share/tavudf/$f"
     done
 }
 
