@@ -105,3 +105,11 @@ if(NOT WIN32 AND NOT TAVUDF_PACKAGE STREQUAL "tarball")
   install(FILES "${CMAKE_BINARY_DIR}/doc/copyright" "${CMAKE_BINARY_DIR}/doc/changelog.gz"
           DESTINATION "${TAVUDF_DOC_DIR}")
 endif()
+
+# cmake --build BUILD --target uninstall: every file the last install of this
+# build put in place removed again (cmake/uninstall.cmake).
+if(NOT TARGET uninstall)
+  add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/uninstall.cmake
+    COMMENT "Removing the files installed from ${CMAKE_BINARY_DIR}")
+endif()
