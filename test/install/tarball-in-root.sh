@@ -12,6 +12,7 @@ tarball=$1 engine=$2
 here=$(cd "$(dirname "$0")" && pwd)
 fb=/opt/firebird
 doc=$fb/doc/tavUDF
+scripts=$doc
 work=/tmp/tavudf-tarball
 mkdir -p "$work"
 
@@ -60,16 +61,8 @@ sql() {  # sql DATABASE ISQL-ARGS...: isql over TCP, stops at the first error
     "$fb/bin/isql" -q -bail -user SYSDBA -password "$pw" "$@" "localhost:$data/$db"
 }
 
-# verify DATABASE SCRIPT: the unpacked check script passes every check.
-verify() {
-    local out=$work/$2.out
-    sql "$1" -i "$doc/$2" > "$out" 2>&1 || { cat "$out"; fail "$2 did not run"; }
-    if grep -q '^FAIL' "$out" || ! tail -n 3 "$out" | grep -Eq '^[0-9]+ passed, 0 failed *$'; then
-        cat "$out"
-        fail "$2: not every check passed"
-    fi
-    echo "$2: $(grep -Eo '^[0-9]+ passed, 0 failed' "$out")"
-}
+# shellcheck source=verify.sh
+. "$here/verify.sh"   # verify DATABASE SCRIPT
 
 for module in UDR UDF; do
     echo "== tav$module.sql, then the calls and tav$module-verify.sql"
