@@ -3,8 +3,14 @@
 #
 #   Linux:   tavUDF.so     -> the server's UDF directory       (TAVUDF_UDF_DIR)
 #            libtavUDR.so  -> the server's plugins/udr directory (TAVUDF_UDR_DIR)
-#            SQL scripts, README.md, LICENSE, copyright, changelog.gz
-#                          -> share/doc/tavudf under the prefix
+#            SQL scripts   -> share/tavudf under the prefix      (TAVUDF_SQL_DIR)
+#            README.md, LICENSE, copyright, changelog.gz
+#                          -> share/doc/tavudf under the prefix  (TAVUDF_DOC_DIR)
+#            (Debian's policy: nothing may need what is under share/doc, which
+#            images often leave out; the scripts are needed to declare.)
+#   Linux, TAVUDF_PACKAGE=tarball (the /opt/firebird tarball's presets):
+#            the module directories UDF and plugins/udr, and the scripts,
+#            README.md and LICENSE in doc/tavUDF, relative to the prefix
 #   Windows: tavUDF.dll    -> UDF/ (the prefix is the server's install directory)
 #            tavUDR.dll    -> plugins/udr/
 #            SQL scripts, README.md, LICENSE -> doc/tavUDF/
@@ -28,6 +34,7 @@ if(WIN32)
   set(TAVUDF_UDR_DIR "plugins/udr" CACHE PATH
       "Install directory of tavUDR.dll, relative to the server's install directory")
   set(TAVUDF_DOC_DIR "doc/tavUDF" CACHE PATH "Install directory of the scripts and documents")
+  set(TAVUDF_SQL_DIR "${TAVUDF_DOC_DIR}")
   set(_sql_scripts sql/tavUDF.sql sql/tavUDF-drop.sql sql/tavUDF-power-builtin.sql
                    sql/tavUDF-verify.sql)
   if(TARGET tavUDR)
@@ -43,7 +50,9 @@ else()
   set(TAVUDF_UDR_DIR "${FIREBIRD_UDR_DIR}" CACHE PATH
       "Install directory of libtavUDR.so (the server's plugins/udr directory)")
   set(TAVUDF_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/tavudf" CACHE PATH
-      "Install directory of the scripts and documents")
+      "Install directory of the documents")
+  set(TAVUDF_SQL_DIR "${CMAKE_INSTALL_DATAROOTDIR}/tavudf" CACHE PATH
+      "Install directory of the SQL scripts")
   set(_sql_scripts sql/tavUDF.sql sql/tavUDF-drop.sql sql/tavUDF-power-builtin.sql
                    sql/tavUDF-verify.sql sql/tavUDR.sql sql/tavUDR-drop.sql sql/tavUDR-verify.sql)
 endif()
@@ -52,9 +61,14 @@ install(TARGETS tavUDF LIBRARY DESTINATION "${TAVUDF_UDF_DIR}" PERMISSIONS ${_mo
 if(TARGET tavUDR)
   install(TARGETS tavUDR LIBRARY DESTINATION "${TAVUDF_UDR_DIR}" PERMISSIONS ${_module_permissions})
 endif()
-install(FILES ${_sql_scripts} README.md LICENSE DESTINATION "${TAVUDF_DOC_DIR}")
+install(FILES ${_sql_scripts} DESTINATION "${TAVUDF_SQL_DIR}")
+install(FILES README.md LICENSE DESTINATION "${TAVUDF_DOC_DIR}")
 
-if(NOT WIN32)
+set(TAVUDF_PACKAGE "deb" CACHE STRING
+    "What a Linux build's package is: deb, or tarball (for a server's install directory)")
+set_property(CACHE TAVUDF_PACKAGE PROPERTY STRINGS deb tarball)
+
+if(NOT WIN32 AND NOT TAVUDF_PACKAGE STREQUAL "tarball")
   # Debian's documentation files: copyright (the licence, machine-readable)
   # and changelog.gz, made from LICENSE and the version.
   file(STRINGS LICENSE _license_lines)
@@ -90,4 +104,12 @@ if(NOT WIN32)
                   OUTPUT_FILE "${CMAKE_BINARY_DIR}/doc/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
   install(FILES "${CMAKE_BINARY_DIR}/doc/copyright" "${CMAKE_BINARY_DIR}/doc/changelog.gz"
           DESTINATION "${TAVUDF_DOC_DIR}")
+endif()
+
+# cmake --build BUILD --target uninstall: every file the last install of this
+# build put in place removed again (cmake/uninstall.cmake).
+if(NOT TARGET uninstall)
+  add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/uninstall.cmake
+    COMMENT "Removing the files installed from ${CMAKE_BINARY_DIR}")
 endif()

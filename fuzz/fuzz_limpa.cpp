@@ -55,6 +55,12 @@ void CheckEntryPoint(const std::uint8_t* data, std::size_t size) {
     if (std::memcmp(input.get(), data, n) != 0 || input[n] != '\0') Fail("Limpa", "input written");
     if (want != output.get()) Fail("Limpa", "wrong result");
 
+    // An output only as long as the result and its NUL, as a CSTRING result
+    // shorter than the argument gets: nothing may be written past it.
+    std::unique_ptr<char[]> exact(new char[want.size() + 1]);
+    if (Limpa(input.get(), exact.get()) != exact.get()) Fail("Limpa", "exact: another address");
+    if (want != exact.get()) Fail("Limpa", "exact: wrong result");
+
     std::unique_ptr<char[]> both(new char[n + 1]);
     std::memcpy(both.get(), input.get(), n + 1);
     if (Limpa(both.get(), both.get()) != both.get()) Fail("Limpa", "in place: another address");
@@ -67,7 +73,7 @@ void CheckEntryPoint(const std::uint8_t* data, std::size_t size) {
 }
 
 // Each kernel on all the bytes, NULs included, into a buffer of exactly n
-// bytes and in place.
+// bytes, into one of the result and one byte more, and in place.
 void CheckKernels(const std::uint8_t* data, std::size_t n, const std::string& want) {
     const char* const bytes = reinterpret_cast<const char*>(data);
     for (const Kernel& k : kKernels) {
@@ -78,6 +84,12 @@ void CheckKernels(const std::uint8_t* data, std::size_t n, const std::string& wa
         const std::size_t kept = k.fn(input.get(), n, output.get());
         if (std::memcmp(input.get(), bytes, n) != 0) Fail(k.name, "input written");
         if (std::string_view(output.get(), kept) != want) Fail(k.name, "wrong result");
+        // Room for the result and one byte more only.
+        const std::size_t room = want.size() < n ? want.size() + 1 : n;
+        std::unique_ptr<char[]> exact(new char[room]);
+        if (k.fn(input.get(), n, exact.get()) != want.size() ||
+            std::string_view(exact.get(), want.size()) != want)
+            Fail(k.name, "exact output: wrong result");
         const std::size_t keptInPlace = k.fn(input.get(), n, input.get());
         if (std::string_view(input.get(), keptInPlace) != want) Fail(k.name, "in place: wrong result");
     }

@@ -181,6 +181,19 @@ void CheckValue(double b, double e, double got) {
         return;
     }
 
+    // A negative finite base with an integral exponent beyond 32 bits: the
+    // general rule on |b|, negated for an odd exponent.
+    if (b < 0 && !std::isinf(b) && !std::isinf(e) && e == std::trunc(e)) {
+        const bool odd = std::fmod(e, 2.0) != 0;
+        const long double t = static_cast<long double>(e) * log2l(static_cast<long double>(-b));
+        const long double bound = (std::fabs(t) + 8) * 0x1p-62L + rounding;
+        const long double magnitude = powl(static_cast<long double>(-b), static_cast<long double>(e));
+        const long double ref = odd ? -magnitude : magnitude;
+        if (!Close(got, ref, bound)) Fail("negative base, integral exponent out of bounds", got, ref);
+        if (std::signbit(got) != odd) Fail("negative base, integral exponent: wrong sign", got, ref);
+        return;
+    }
+
     // The general rule: 2^(e * log2 b).
     if (b < 0 || std::isinf(b) || std::isinf(e) || b == 0) {
         if (!std::isnan(got)) Fail("general rule should give NaN", got);
@@ -246,7 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         !ReadValue(eArg->desc, ev);
     bool untouched = true;
     for (std::size_t i = 0; i < resultWidth; ++i) untouched = untouched && resultArea[i] == 0xA5;
-    if (isNull) {
+    // A result type Power does not write (resultWidth 0) is NULL too.
+    if (isNull || resultWidth == 0) {
         if (result.dsc_flags != DSC_null) Fail("NULL result without flags = DSC_null");
         if (result.dsc_scale != resultBefore.dsc_scale) Fail("NULL result changed the scale");
         if (!untouched) Fail("NULL result wrote a value");
@@ -277,7 +291,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (result.dsc_flags != resultBefore.dsc_flags) Fail("flags changed on a value result");
-    if (resultWidth == 0) return 0;  // no value for other result types
     double got;
     std::memcpy(&got, resultArea.get(), 8);
     CheckValue(bv, ev, got);

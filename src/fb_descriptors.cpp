@@ -79,6 +79,10 @@ WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept {
     }
 }
 
+bool IsFloatDesc(const PARAMDSC* desc) noexcept {
+    return desc->dsc_dtype == dtype_real || desc->dsc_dtype == dtype_double;
+}
+
 void WriteFloatDesc(PARAMDSC* desc, double value) noexcept {
     switch (desc->dsc_dtype) {
         case dtype_real: {

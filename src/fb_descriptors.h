@@ -31,6 +31,9 @@ WidthCode ReadFloatDesc(const PARAMDSC* desc, double& value) noexcept;
 // have none.
 WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept;
 
+// True for the result types WriteFloatDesc stores into: dtype_real, dtype_double.
+bool IsFloatDesc(const PARAMDSC* desc) noexcept;
+
 // Stores value into a dtype_real (rounded to single) or dtype_double result;
 // any other type is left alone.  dsc_scale is not changed, nor dsc_flags,
 // except for a dtype_real result whose single is NaN or infinite (also a

@@ -14,8 +14,10 @@
 //       INT128 with any scale, DECFLOAT(16) and DECFLOAT(34) (fb_descriptors.h,
 //       myfuncs/decimal.h).
 //       A NULL argument or one of any other type gives NULL (dsc_flags =
-//       DSC_null, nothing else written).  Otherwise the result is tav::Power
-//       of the two values (power.h) and the result's dsc_scale is set to 0.
+//       DSC_null, nothing else written), and so does a result declared of
+//       any type but DOUBLE PRECISION or FLOAT, which Power does not write.
+//       Otherwise the result is tav::Power of the two values (power.h) and
+//       the result's dsc_scale is set to 0.
 //       A DOUBLE PRECISION result stores NaN and infinities as computed (the
 //       server refuses them with an error); a FLOAT result that is not
 //       finite, which the server would take as it is, is NULL instead
@@ -30,7 +32,8 @@
 //   Limpa(input, output)               CSTRING, CSTRING (RETURNS PARAMETER 2)
 //       Keeps the bytes 0-9, A-Z and a-z, in order, then a NUL; drops every
 //       other byte, whatever the character set (keep_alnum.h).  output may
-//       be input; it is written only within the input's length and its NUL.
+//       be input; nothing is written past the result's NUL, so an output
+//       as long as the result and its NUL suffices.
 //       A null input gives ''; a null output is returned as it is.
 //
 //   FDOM(timestamp)                    TIMESTAMP by reference, overwritten
@@ -80,7 +83,7 @@ extern "C" {
 
 PARAMDSC* TAVUDF_CALL Power(PARAMDSC* base, PARAMDSC* exponent, PARAMDSC* result) noexcept {
     if (result == nullptr) return result;
-    if (base == nullptr || (base->dsc_flags & DSC_null) || exponent == nullptr ||
+    if (!tav::IsFloatDesc(result) || base == nullptr || (base->dsc_flags & DSC_null) || exponent == nullptr ||
         (exponent->dsc_flags & DSC_null)) {
         result->dsc_flags = DSC_null;
         return result;

@@ -38,6 +38,8 @@ constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 
 constexpr int kWords = 44;
 
+// Only the n words in use are ever read, so a Big needs no zeroing (which
+// would be a call of memset) beyond them.
 struct Big {
     std::uint32_t w[kWords];
     int n;  // words in use; w[n - 1] != 0 unless n == 0
@@ -292,7 +294,7 @@ double DecimalToDouble(const DecodedDecimal& value) noexcept {
         case DecimalClass::Finite:
             break;
     }
-    Big c{};
+    Big c;
     for (int i = 0; i < 4; ++i) c.w[i] = value.coefficient[i];
     c.n = 4;
     Trim(c);
@@ -315,7 +317,7 @@ double DecimalToDouble(const DecodedDecimal& value) noexcept {
 
     // c / 10^-e: scale numerator or denominator by 2^k so that the quotient
     // has 63 or 64 bits, then long division one quotient bit at a time.
-    Big d{};
+    Big d;
     d.w[0] = 1;
     d.n = 1;
     MulPow10(d, -e);

@@ -10,11 +10,12 @@ namespace tav {
 // a-z), in order, to out and returns how many there are; every other byte,
 // NUL included, is dropped.  No character set is consulted.
 //
-// out needs room for n bytes: the result is out[0, returned count), and the
-// bytes from there up to out + n are the filter's scratch, their contents
-// unspecified.  No byte before in or from in + n on is read, none before out
-// or from out + n on is written.  out may equal in (but may not start after
-// it): no byte is stored ahead of the last byte read.
+// The result is out[0, k), k the returned count; out[k] may be written too
+// (with a byte of no meaning), and nothing else: so out needs room for the
+// result and its NUL, however long the input.  No byte before in or from
+// in + n on is read, none before out, from out + k + 1 or from out + n on is
+// written.  out may equal in (but may not start after it): no byte is
+// stored ahead of the last byte read.
 //
 // Runs the widest of the kernels below that the processor has, checked on
 // every call; all of them give the same result.

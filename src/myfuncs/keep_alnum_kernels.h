@@ -7,12 +7,14 @@
 // processor may lack.
 //
 // Every kernel stores only at or before the position it has last read, so
-// out may be in, and writes nothing from out + n on.
+// out may be in, and writes nothing from out + n on nor past out + the
+// count kept: the result and the NUL after it fit where the output ends.
 #ifndef TAVUDF_MYFUNCS_KEEP_ALNUM_KERNELS_H
 #define TAVUDF_MYFUNCS_KEEP_ALNUM_KERNELS_H
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -68,11 +70,20 @@ inline __m128i AlnumBytes16(__m128i v) noexcept {
 // 15) in its last eight.  One byte shuffle of the 16-byte lane with such a
 // row moves the group's kept bytes to the front; those 8 bytes are stored at
 // the output cursor, which then advances by the group's count of kept bytes.
-// A group's store reaches at most 8 bytes past the cursor, and the cursor is
-// never ahead of the group's first byte, so no store passes the end of the
-// group being processed.  8-byte groups keep the rows to 4 KiB; wider
-// stores or fewer of them did not pay on the processors measured, where the
-// stores, not the classification, bound the loop.
+// 8-byte groups keep the rows to 4 KiB; wider stores or fewer of them did
+// not pay on the processors measured, where the stores, not the
+// classification, bound the loop.
+//
+// A group's store reaches 8 bytes from its cursor: past the block's kept
+// bytes by 7 less the last group's count.  The output may be exactly as long
+// as the result and its NUL, so a block's groups are stored so only when the
+// next block, already loaded and classified, keeps enough bytes to be
+// written over the spill (with the last group's, at least kSlack), the
+// result then ending past it; otherwise the block is packed in a register
+// and only its kept bytes are stored.  In place, the spill lands in the next
+// block, which has been read already.
+
+constexpr unsigned kSlack = 7;
 
 struct PackRow {
     alignas(16) unsigned char index[16];
@@ -115,15 +126,91 @@ inline void Store8(char* out, __m128i v) noexcept {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
 }
 
-// One 16-byte block: both groups packed and stored; returns the cursor.
-inline char* PackBlock16(const char* in, char* out) noexcept {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(AlnumBytes16(v)));
+// Kept bytes of a 16-byte mask.
+inline unsigned Kept16(unsigned mask) noexcept { return kBitCount[mask & 0xFF] + kBitCount[mask >> 8]; }
+
+// The kept-byte mask of the 16-byte block at in.
+inline unsigned Mask16(__m128i v) noexcept {
+    return static_cast<unsigned>(_mm_movemask_epi8(AlnumBytes16(v)));
+}
+
+// One 16-byte block v with its mask: both groups packed and stored at out,
+// spilling up to 7 bytes past the kept ones; returns the cursor.
+inline char* PackBlock16(__m128i v, unsigned mask, char* out) noexcept {
     const unsigned low = mask & 0xFF, high = mask >> 8;
     Store8(out, _mm_shuffle_epi8(v, PackControl(low, false)));
     out += kBitCount[low];
     Store8(out, _mm_shuffle_epi8(v, PackControl(high, true)));
     return out + kBitCount[high];
+}
+
+// Rows of byte positions for a shuffle that moves a register's bytes down
+// by s (row s: s, s + 1, ..., 15, then zero bytes), s from 0 to 16.
+constexpr std::array<PackRow, 17> MakeShiftRows() {
+    std::array<PackRow, 17> rows{};
+    for (unsigned s = 0; s <= 16; ++s)
+        for (unsigned i = 0; i < 16; ++i)
+            rows[s].index[i] = static_cast<unsigned char>(s + i < 16 ? s + i : 0x80);
+    return rows;
+}
+constexpr std::array<PackRow, 17> kShiftDown = MakeShiftRows();
+
+// v's bytes moved down by s (0 to 16) bytes, zeros shifted in at the top.
+inline __m128i ShiftDown(__m128i v, unsigned s) noexcept {
+    return _mm_shuffle_epi8(
+        v, _mm_load_si128(reinterpret_cast<const __m128i*>(kShiftDown[s].index)));
+}
+
+// v's bytes moved up by s (0 to 8) bytes, zeros shifted in at the bottom:
+// the shuffle control is read from 8 - s bytes into kUp.
+inline __m128i ShiftUpToEight(__m128i v, unsigned s) noexcept {
+    alignas(16) static constexpr unsigned char kUp[24] = {
+        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 1, 2,  3,
+        4,    5,    6,    7,    8,    9,    10,   11,   12, 13, 14, 15};
+    return _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kUp + 8 - s)));
+}
+
+// The first n (0 to 16) bytes of v stored at out, nothing more: two stores
+// of a width that n reaches, overlapping in the middle, as a C library's
+// memcpy copies short runs (without calling it, and without the stall of
+// reloading bytes just stored piecewise).
+inline void StoreFirst(char* out, __m128i v, unsigned n) noexcept {
+    if (n == 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    } else if (n >= 8) {
+        Store8(out, v);
+        Store8(out + n - 8, ShiftDown(v, n - 8));
+    } else if (n >= 4) {
+        const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+        const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftDown(v, n - 4)));
+        __builtin_memcpy(out, &first, 4);
+        __builtin_memcpy(out + n - 4, &last, 4);
+    } else if (n > 0) {
+        const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+        out[0] = static_cast<char>(bytes);
+        out[n / 2] = static_cast<char>(bytes >> (8 * (n / 2)));
+        out[n - 1] = static_cast<char>(bytes >> (8 * (n - 1)));
+    }
+}
+
+// The kept bytes of a 16-byte block, contiguous at the front of a register
+// (zeros after them), and their count.
+inline __m128i PackedBlock16(__m128i v, unsigned mask, unsigned& kept) noexcept {
+    const unsigned low = mask & 0xFF, high = mask >> 8;
+    // Each group's 8 bytes, the upper half of the register cleared (the
+    // rows' other halves select bytes too).
+    const __m128i lowGroup = _mm_move_epi64(_mm_shuffle_epi8(v, PackControl(low, false)));
+    const __m128i highGroup = _mm_move_epi64(_mm_shuffle_epi8(v, PackControl(high, true)));
+    kept = kBitCount[low] + kBitCount[high];
+    return _mm_or_si128(lowGroup, ShiftUpToEight(highGroup, kBitCount[low]));
+}
+
+// PackBlock16 without the spill: nothing is written past the kept bytes.
+inline char* PackBlock16Exact(__m128i v, unsigned mask, char* out) noexcept {
+    unsigned kept;
+    const __m128i packed = PackedBlock16(v, mask, kept);
+    StoreFirst(out, packed, kept);
+    return out + kept;
 }
 #endif
 

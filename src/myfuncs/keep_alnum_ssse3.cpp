@@ -8,8 +8,25 @@
 namespace tav {
 
 std::size_t KeepAlnumSsse3(const char* in, std::size_t n, char* out) noexcept {
+    // Each block is stored once the next one is loaded and classified: its
+    // kept bytes decide whether the block may spill (keep_alnum_kernels.h).
     char* cursor = out;
-    for (; n >= 16; n -= 16, in += 16) cursor = PackBlock16(in, cursor);
+    if (n >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        unsigned mask = Mask16(v);
+        for (; n >= 32; n -= 16, in += 16) {
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+            const unsigned nextMask = Mask16(next);
+            cursor = Kept16(nextMask) + kBitCount[mask >> 8] >= kSlack
+                         ? PackBlock16(v, mask, cursor)
+                         : PackBlock16Exact(v, mask, cursor);
+            v = next;
+            mask = nextMask;
+        }
+        cursor = PackBlock16Exact(v, mask, cursor);
+        n -= 16;
+        in += 16;
+    }
     return static_cast<std::size_t>(KeepAlnumTail(in, n, cursor) - out);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace tav {
@@ -98,10 +99,29 @@ inline Extended GeneralPower(Extended base, Extended exponent) noexcept {
 }
 #endif
 
+// The parity of an exponent beyond the 32-bit range: 0 when it is an even
+// integer, 1 when odd, -1 when it is not an integer (or not finite).  Exact
+// for doubles and the x87 format: |e| / 2 is exact, and from 2^64 on every
+// value of either is an even integer.
+template <typename T>
+inline int ExponentParity(T e) noexcept {
+    static_assert(std::numeric_limits<T>::digits <= 64, "a format whose integers reach past 2^64");
+    const T a = e < 0 ? -e : e;
+    if (!(a < T(18446744073709551616.0)))                 // 2^64
+        return a == a && a != std::numeric_limits<T>::infinity() ? 0 : -1;
+    const T half = a / 2;
+    const std::int64_t h = static_cast<std::int64_t>(half);  // half < 2^63
+    if (static_cast<T>(h) == half) return 0;
+    return static_cast<T>(h) * 2 + 1 == a ? 1 : -1;
+}
+
 // base^exponent in the extended format, the first rule that applies:
 //   exponent = 0                                      1 (also 0^0, NaN^0)
 //   base = 0 and exponent > 0                         +0
 //   exponent integral and |exponent| <= 2^31 - 1      IntegralPower
+//   base < 0 and exponent integral (beyond 2^31 - 1)  |base|^exponent by
+//                                                     GeneralPower, negated
+//                                                     for an odd exponent
 //   otherwise                                         GeneralPower
 // No domain checks; the calling thread's floating-point settings apply and
 // are never changed.  The operands are Extended, or doubles for Power: the
@@ -117,6 +137,12 @@ inline Extended RealPower(T base, T exponent) noexcept {
     if (std::fabs(exponent) <= T(2147483647.0)) {  // false for NaN and infinities
         const std::int32_t n = static_cast<std::int32_t>(exponent);
         if (static_cast<T>(n) == exponent) return IntegralPower(base, n);
+    } else if (base < 0) {  // a negative base: only an integral exponent gives a number
+        const int parity = ExponentParity(exponent);
+        if (parity >= 0) {
+            const Extended magnitude = GeneralPower(-static_cast<Extended>(base), exponent);
+            return parity ? -magnitude : magnitude;
+        }
     }
     return GeneralPower(base, exponent);
 }

@@ -16,7 +16,7 @@ series=3.0
 conf=/etc/firebird/$series/firebird.conf
 data=/var/lib/firebird/$series/data
 security=/var/lib/firebird/$series/system/security${series%.0}.fdb
-doc=/usr/share/doc/tavudf
+scripts=/usr/share/tavudf
 work=/tmp/tavudf-deb
 mkdir -p "$work"
 
@@ -62,16 +62,8 @@ sql() {  # sql DATABASE ISQL-ARGS...: isql-fb through the server, stops at the f
     isql-fb -q -bail -user SYSDBA -password "$pw" "$@" "127.0.0.1/$port:$data/$db"
 }
 
-# verify DATABASE SCRIPT: the installed check script passes every check.
-verify() {
-    local out=$work/$2.out
-    sql "$1" -i "$doc/$2" > "$out" 2>&1 || { cat "$out"; fail "$2 did not run"; }
-    if grep -q '^FAIL' "$out" || ! tail -n 3 "$out" | grep -Eq '^[0-9]+ passed, 0 failed *$'; then
-        cat "$out"
-        fail "$2: not every check passed"
-    fi
-    echo "$2: $(grep -Eo '^[0-9]+ passed, 0 failed' "$out")"
-}
+# shellcheck source=verify.sh
+. "$here/verify.sh"   # verify DATABASE SCRIPT
 
 # The server's directories, as its own package lays them out.
 engine=$(dpkg -L "firebird$series-server-core" | grep -E '/plugins/libEngine[0-9]+\.so$')
@@ -82,7 +74,7 @@ conf_before=$(md5sum "$conf" "$fbdir/plugins.conf")
 
 step dpkg -i "$deb"
 dpkg -L tavudf | sort > "$work/files"
-for f in "$fbdir/UDF/tavUDF.so" "$udr_path/libtavUDR.so" "$doc/tavUDR.sql" "$doc/tavUDF.sql"; do
+for f in "$fbdir/UDF/tavUDF.so" "$udr_path/libtavUDR.so" "$scripts/tavUDR.sql" "$scripts/tavUDF.sql"; do
     grep -qx "$f" "$work/files" && [ -f "$f" ] || fail "$f not installed"
 done
 [ "$(md5sum "$conf" "$fbdir/plugins.conf")" = "$conf_before" ] || fail "installing changed the configuration"
@@ -111,20 +103,20 @@ else
     echo "RemoteServicePort = $port" >> "$conf"
 fi
 
-echo "== UDR routines from $doc/tavUDR.sql, Debian's configuration"
+echo "== UDR routines from $scripts/tavUDR.sql, Debian's configuration"
 start_server
 echo "create database '127.0.0.1/$port:$data/udr.fdb' user 'SYSDBA' password '$pw' default character set utf8;" |
     isql-fb -q -bail
-step sql udr.fdb -i "$doc/tavUDR.sql"
+step sql udr.fdb -i "$scripts/tavUDR.sql"
 sql udr.fdb -i "$here/calls.sql" > "$work/udr.out" 2>&1 || { cat "$work/udr.out"; fail "UDR calls"; }
 diff -u "$here/calls.expected" "$work/udr.out" || fail "UDR routines: output differs from calls.expected"
 echo "UDR routines: as expected"
 verify udr.fdb tavUDR-verify.sql
 
-echo "== legacy functions from $doc/tavUDF.sql"
+echo "== legacy functions from $scripts/tavUDF.sql"
 echo "create database '127.0.0.1/$port:$data/udf.fdb' user 'SYSDBA' password '$pw' default character set utf8;" |
     isql-fb -q -bail
-step sql udf.fdb -i "$doc/tavUDF.sql"
+step sql udf.fdb -i "$scripts/tavUDF.sql"
 # Debian's UdfAccess = None: the server refuses the module.
 if sql udf.fdb -i "$here/calls.sql" > "$work/refused.out" 2>&1; then
     fail "the legacy module was loaded with UdfAccess = None"

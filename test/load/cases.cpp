@@ -347,7 +347,7 @@ const RefusedCase kRefusedCases[] = {
     {"DOUBLE PRECISION", "DOUBLE PRECISION", -8.0, 0.5, true},  // negative base, fractional exponent
     {"INTEGER", "INTEGER", 0.0, -2.0, false},                   // 1 / 0
     {"DOUBLE PRECISION", "INTEGER", 10.0, 400.0, false},        // beyond the double range
-    {"INTEGER", "BIGINT", -1.0, 3000000000.0, true},            // exponent beyond 32 bits
+    {"INTEGER", "BIGINT", -2.0, 3000000001.0, false},           // odd exponent beyond 32 bits: -inf
     {"INTEGER", "DOUBLE PRECISION", 0.0, -0.5, true},           // 0 ^ -0.5
 };
 const int kRefusedCaseCount = sizeof kRefusedCases / sizeof kRefusedCases[0];

@@ -1,7 +1,7 @@
 # Fails unless the DLL MODULE exports exactly Power @1, StrBlob @2, Limpa @3
 # and FDOM @4 (or exactly the NAME@ORDINAL list in EXPECTED), undecorated, and
 # imports from system DLLs only (no MinGW runtime DLL: the C++ and GCC
-# runtimes are linked in).  Reads OBJDUMP -p.
+# runtimes, and the stack protector's, are linked in).  Reads OBJDUMP -p.
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump -p failed on ${MODULE}")
@@ -54,7 +54,9 @@ if(NOT imports)
 endif()
 foreach(dll IN LISTS imports)
   string(TOLOWER "${dll}" lower)
-  if(NOT lower MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\\.dll$")
+  # advapi32: the stack protector's runtime (MinGW's libssp, linked in)
+  # seeds its canary from the system's random numbers.
+  if(NOT lower MATCHES "^(kernel32|advapi32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\\.dll$")
     message(FATAL_ERROR "imports ${dll}, which is not a system DLL (imports: ${imports})")
   endif()
 endforeach()

@@ -57,7 +57,7 @@ TEST(Power, Cases) {
         {"-8 ^ 0.5", Double(-8.0), Double(0.5), kNaN},
         {"2 ^ 0.5", Double(2.0), Double(0.5), 1.4142135623730951},
         {"10 ^ 3e9", Long(10), Int64(3000000000), kInf},
-        {"-1 ^ 3e9", Long(-1), Int64(3000000000), kNaN},
+        {"-1 ^ 3e9: even", Long(-1), Int64(3000000000), 1.0},
         {"-1 ^ 2147483647", Long(-1), Long(INT32_MAX), -1.0},
         {"2 ^ -2147483647", Long(2), Long(-INT32_MAX), 0.0},
         {"2 ^ -1074 (smallest subnormal)", Long(2), Long(-1074), 4.9406564584124654e-324},
@@ -162,11 +162,85 @@ TEST(Power, ResultTypes) {
         EXPECT_EQ(std::isnan(got) ? kNaN : std::isinf(got) ? kInfinite : kFinite, c.asDouble) << c.what;
     }
 
-    TestDesc integer(dtype_long, -2, 0x4);
-    Power(&base.desc, &exponent.desc, &integer.desc);
-    EXPECT_TRUE(integer.Untouched());
-    EXPECT_EQ(integer.desc.dsc_scale, 0);
-    EXPECT_EQ(integer.desc.dsc_flags, 0x4);
+    // Any other result type is not written: NULL, its flags exactly
+    // DSC_null, its scale and value area as they were (an INTEGER,
+    // NUMERIC(18,4), VARCHAR, BIGINT or Firebird 4 result would otherwise
+    // reach the server as the 0 or '' it held).
+    // (1, 2, 3: text, CSTRING, VARCHAR; 16 timestamp; 17 blob.)
+    for (int dtype : {dtype_short, dtype_long, dtype_int64, dtype_quad, 1, 2, 3, 16, 17,
+                      dtype_int128, dtype_dec64, dtype_dec128}) {
+        TestDesc other(static_cast<unsigned char>(dtype), -4, 0x4);
+        EXPECT_EQ(Power(&base.desc, &exponent.desc, &other.desc), &other.desc);
+        EXPECT_TRUE(other.Untouched()) << int(dtype);
+        EXPECT_EQ(other.desc.dsc_scale, -4) << int(dtype);
+        EXPECT_EQ(other.desc.dsc_flags, DSC_null) << int(dtype);
+    }
+}
+
+TEST(Power, NegativeBaseWithAnIntegralExponentBeyond32Bits) {
+    // The sign comes from the exponent's parity, as for the built-in POWER;
+    // the magnitude is |base|^exponent, as a positive base gives it.
+    const struct { const char* what; double base, exponent, want; } cases[] = {
+        {"-1 ^ 2^31", -1, 2147483648.0, 1},
+        {"-1 ^ 2^31 + 1", -1, 2147483649.0, -1},
+        {"-1 ^ -2^31", -1, -2147483648.0, 1},
+        {"-1 ^ 1e10", -1, 1e10, 1},
+        {"-1 ^ 3e9", -1, 3e9, 1},
+        {"-1 ^ 2^53 - 1 (odd)", -1, 9007199254740991.0, -1},
+        {"-1 ^ 2^53", -1, 9007199254740992.0, 1},
+        {"-1 ^ 1e300", -1, 1e300, 1},
+        {"-2 ^ -2^31", -2, -2147483648.0, 0},
+        {"-2 ^ -(2^31 + 1)", -2, -2147483649.0, -0.0},
+        {"-2 ^ 2^31", -2, 2147483648.0, kInf},
+        {"-2 ^ 2^31 + 1", -2, 2147483649.0, -kInf},
+        {"-0.5 ^ 2^31 + 1", -0.5, 2147483649.0, -0.0},
+        {"-1 ^ 2^31 + 0.5 is NaN", -1, 2147483648.5, kNaN},
+        {"-1 ^ inf is NaN", -1, kInf, kNaN},
+        {"-inf ^ 2^31 as +inf ^ 2^31", -kInf, 2147483648.0,
+         static_cast<double>(RealPower(kInf, 2147483648.0))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(SameDouble(CallPower(Double(c.base), Double(c.exponent)), c.want)) << c.what;
+        // The same from a BIGINT exponent, where the value is one.
+        const bool bigint = std::fabs(c.exponent) < 9.2e18 &&
+                            c.exponent == std::trunc(c.exponent);
+        if (bigint) {
+            const auto n = static_cast<std::int64_t>(c.exponent);
+            EXPECT_TRUE(SameDouble(CallPower(Double(c.base), Int64(n)), c.want))
+                << c.what << " (BIGINT exponent)";
+        }
+    }
+    // Against the positive base, bit for bit, for random bases and
+    // exponents: the sign is the only difference.
+    std::mt19937_64 rng(22);
+    std::uniform_real_distribution<double> base(0, 3);
+    std::uniform_int_distribution<std::int64_t> exponent(2147483648LL, 1LL << 56);
+    for (int i = 0; i < 20000; ++i) {
+        const double b = base(rng);
+        const double e = static_cast<double>(exponent(rng)) * (i % 2 ? 1 : -1);
+        const double magnitude = CallPower(Double(b), Double(e));
+        const bool odd = std::fmod(e, 2.0) != 0;
+        ASSERT_TRUE(SameDouble(CallPower(Double(-b), Double(e)), odd ? -magnitude : magnitude))
+            << std::hexfloat << -b << " ^ " << e;
+    }
+}
+
+TEST(ExponentParity, AgainstFmod) {
+    for (double e : {2147483648.0, 2147483649.0, 4294967295.0, 1e15 + 1, 9007199254740991.0,
+                     9007199254740992.0, 1e19, 1.8446744073709552e19, 1e300, 2147483648.5,
+                     4503599627370495.5}) {
+        const int want = std::fmod(e, 2.0) == 0 ? 0 : std::fmod(e, 2.0) == 1 ? 1 : -1;
+        EXPECT_EQ(ExponentParity(e), want) << std::hexfloat << e;
+        EXPECT_EQ(ExponentParity(-e), want) << std::hexfloat << -e;
+    }
+    EXPECT_EQ(ExponentParity(kInf), -1);
+    EXPECT_EQ(ExponentParity(kNaN), -1);
+#if defined(__x86_64__) || defined(__i386__)
+    // The x87 format holds odd integers up to 2^64 - 1.
+    EXPECT_EQ(ExponentParity(18446744073709551615.0L), 1);
+    EXPECT_EQ(ExponentParity(18446744073709551614.0L), 0);
+    EXPECT_EQ(ExponentParity(9223372036854775807.5L), -1);
+#endif
 }
 
 TEST(Power, SameDescriptorForBaseAndExponent) {

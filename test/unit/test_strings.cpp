@@ -1,6 +1,7 @@
 // Limpa and StrBlob.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,16 @@
 #if defined(__unix__)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
+// glibc's own record of the processor (2.33 and later): a second reading to
+// compare the module's CPUID and XGETBV with, in the test only.
+#if defined(__GLIBC__) && defined(__GLIBC_PREREQ) && (defined(__x86_64__) || defined(__i386__))
+#if __GLIBC_PREREQ(2, 33)
+#define _Bool bool  // the header spells C's boolean type, which clang++ rejects
+#include <sys/platform/x86.h>
+#undef _Bool
+#define TAVUDF_TEST_GLIBC_CPU 1
+#endif
 #endif
 
 #include "myfuncs.h"
@@ -137,7 +148,10 @@ void CheckVariant(const Variant& v, const std::string& text, std::size_t inOffse
     const std::vector<char>& buf = inPlace ? inBuf : outBuf;
     const std::size_t start = inPlace ? inOffset : outOffset;
     for (std::size_t i = 0; i < start; ++i) ASSERT_EQ(buf[i], kGuard) << where() << " byte " << i;
-    for (std::size_t i = start + n; i < buf.size(); ++i)
+    // In place the input's own bytes are scratch; a separate output is
+    // written no further than the result and the byte after it.
+    const std::size_t end = start + (inPlace ? n : std::min(n, kept + 1));
+    for (std::size_t i = end; i < buf.size(); ++i)
         ASSERT_EQ(buf[i], kGuard) << where() << " byte " << i;
     if (!inPlace) {
         ASSERT_EQ(std::memcmp(in, text.data(), n), 0) << where() << " input written";
@@ -248,15 +262,97 @@ TEST(KeepAlnumVariants, NoReadPastTheEnd) {
 }
 #endif
 
+#if defined(__unix__)
+// Two pages, the second unmapped: an output that ends on the first page's
+// last byte faults at the first byte written past it.
+class GuardPage {
+  public:
+    GuardPage() {
+        const long page = sysconf(_SC_PAGESIZE);
+        size_ = page > 0 ? static_cast<std::size_t>(page) : 0;
+        void* const map = size_ ? mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                : MAP_FAILED;
+        if (map == MAP_FAILED) return;
+        base_ = static_cast<char*>(map);
+        if (mprotect(base_ + size_, size_, PROT_NONE) != 0) {
+            munmap(base_, 2 * size_);
+            base_ = nullptr;
+        }
+    }
+    ~GuardPage() {
+        if (base_) munmap(base_, 2 * size_);
+    }
+    GuardPage(const GuardPage&) = delete;
+    GuardPage& operator=(const GuardPage&) = delete;
+    bool ok() const { return base_ != nullptr; }
+    // The last room bytes before the unmapped page.
+    char* Last(std::size_t room) const { return base_ + size_ - room; }
+
+  private:
+    char* base_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+TEST(KeepAlnumVariants, NoWritePastTheResultAndItsNul) {
+    // Inputs of every length up to 300 (several blocks of each kernel),
+    // whose kept bytes come anywhere in them at every density, into an
+    // output of exactly the result's length and one byte more, which ends
+    // where the unmapped page begins.  The kept bytes are written, then the
+    // NUL, as Limpa does.
+    GuardPage guard;
+    ASSERT_TRUE(guard.ok());
+    std::mt19937 rng(16);
+    for (const Variant& v : Variants()) {
+        if (!v.available) continue;
+        for (std::size_t n = 0; n <= 300; ++n)
+            for (int keep : {0, 3, 10, 30, 60, 90, 100}) {
+                const std::string text = RandomText(rng, n, keep);
+                const std::string want = KeepAlnum(text);
+                char* const out = guard.Last(want.size() + 1);
+                const std::size_t kept = v.fn(text.data(), n, out);
+                out[kept] = '\0';
+                ASSERT_EQ(std::string(out), want) << v.name << " n=" << n << " keep=" << keep;
+            }
+    }
+}
+
+TEST(Limpa, OutputExactlyAsLongAsTheResult) {
+    // What a CSTRING(11) or CSTRING(15) result gets from the server for a
+    // long input that keeps 11 bytes: the result ends at the unmapped page.
+    GuardPage guard;
+    ASSERT_TRUE(guard.ok());
+    for (const std::string& tail : {std::string(89, ' '), std::string(89, '-'),
+                                    std::string(200, '.') + "x"}) {
+        const std::string in = "123.456.789-09" + tail;
+        const std::string want = KeepAlnum(in);
+        char* const out = guard.Last(want.size() + 1);
+        EXPECT_EQ(Limpa(in.c_str(), out), out);
+        EXPECT_EQ(std::string(out), want);
+    }
+}
+#endif
+
 #if TAVUDF_KEEPALNUM_X86
-TEST(KeepAlnumVariants, FeatureChecksAgreeWithTheCompiler) {
-    // The module reads the C runtime's record of the processor; the
-    // compiler's own check is an independent reading of the same facts.
+TEST(KeepAlnumVariants, FeatureChecksAgreeWithTheCompilerAndTheCLibrary) {
+    // The module reads the processor itself (CPUID, and XGETBV for the
+    // system's saving of the AVX registers); the compiler's runtime and,
+    // where it has one, glibc's record filled by its loader are independent
+    // readings of the same facts, so the dispatch picks the kernel they would.
     __builtin_cpu_init();
     EXPECT_EQ(tav::CpuHasSse2(), __builtin_cpu_supports("sse2") != 0);
     EXPECT_EQ(tav::CpuHasSsse3(), __builtin_cpu_supports("ssse3") != 0);
     EXPECT_EQ(tav::CpuHasAvx2(),
               __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
+#ifdef TAVUDF_TEST_GLIBC_CPU
+    EXPECT_EQ(tav::CpuHasSse2(), CPU_FEATURE_ACTIVE(SSE2));
+    EXPECT_EQ(tav::CpuHasSsse3(), CPU_FEATURE_ACTIVE(SSSE3));
+    EXPECT_EQ(tav::CpuHasAvx2(), CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT));
+#endif
+    std::printf("kernel chosen: %s\n", tav::CpuHasAvx2()    ? "KeepAlnumAvx2"
+                                      : tav::CpuHasSsse3() ? "KeepAlnumSsse3"
+                                      : tav::CpuHasSse2()  ? "KeepAlnumSse2"
+                                                           : "KeepAlnumBytes");
     for (const Variant& v : Variants())
         if (!v.available) std::printf("%s: not supported by this processor, not run\n", v.name);
 }
