@@ -18,11 +18,14 @@
 #   FIREBIRD_INCLUDE_DIR     the directory with ibase.h and firebird/Interface.h
 #   FIREBIRD_CLIENT_LIBRARY  the client library (libfbclient)
 #   FIREBIRD_SERVER          the SuperServer program (/usr/sbin/firebird)
-#   FIREBIRD_ISQL            isql-fb
+#   FIREBIRD_ISQL            isql-fb (Debian), else the server's bin/isql
+#   FIREBIRD_DESCRIPTION     which server that is, in words ("Debian's Firebird
+#                            4.0 (Debian 13) in /usr/lib/...")
 #   Firebird_FOUND           the install directory was found
 #
 # FIREBIRD_ROOT (variable or environment) names an install directory to use
-# first.  When no server is installed, the UDF and UDR directories default
+# first; then Debian 12's and Debian 13's packages and /opt/firebird are
+# looked at.  When no server is installed, the UDF and UDR directories default
 # to Debian's layout for this architecture, so that an install or a package
 # still puts the modules where Debian's server looks.
 
@@ -39,24 +42,36 @@ if(NOT DEFINED _firebird_multiarch)
   endif()
 endif()
 
+# Where servers are installed, in the order looked at: FIREBIRD_ROOT, then
+# Debian 12's Firebird 3.0 and Debian 13's Firebird 4.0 (the packages), then
+# Firebird's own Linux builds (/opt/firebird, installed from its tarball by
+# its install.sh).  FIREBIRD_PROBE_SYSROOT puts every one of them under
+# another directory (for the probe's own tests).
+set(_firebird_sysroot "${FIREBIRD_PROBE_SYSROOT}")
 set(_firebird_candidates)
 foreach(_root "${FIREBIRD_ROOT}" "$ENV{FIREBIRD_ROOT}")
   if(_root)
     list(APPEND _firebird_candidates "${_root}")
   endif()
 endforeach()
-list(APPEND _firebird_candidates
-     /usr/lib/${_firebird_multiarch}/firebird/3.0 /usr/lib/x86_64-linux-gnu/firebird/3.0
-     /usr/lib/firebird/3.0 /opt/firebird)
+foreach(_dir /usr/lib/${_firebird_multiarch}/firebird/3.0 /usr/lib/${_firebird_multiarch}/firebird/4.0
+             /usr/lib/firebird/3.0 /usr/lib/firebird/4.0 /opt/firebird)
+  list(APPEND _firebird_candidates "${_firebird_sysroot}${_dir}")
+endforeach()
+list(REMOVE_DUPLICATES _firebird_candidates)
 
 # The install directory is the one holding the engine's plugins directory
 # and its message file.  Searched directly: a cross build's find root must
 # not hide the host's server, whose directories an install targets.
+set(_firebird_others)
 if(NOT FIREBIRD_INSTALL_DIR)
   foreach(_dir IN LISTS _firebird_candidates)
     if(IS_DIRECTORY "${_dir}/plugins" AND EXISTS "${_dir}/firebird.msg")
-      set(FIREBIRD_INSTALL_DIR "${_dir}" CACHE PATH "The Firebird server's install directory")
-      break()
+      if(NOT FIREBIRD_INSTALL_DIR)
+        set(FIREBIRD_INSTALL_DIR "${_dir}" CACHE PATH "The Firebird server's install directory")
+      else()
+        list(APPEND _firebird_others "${_dir}")
+      endif()
     endif()
   endforeach()
 endif()
@@ -71,21 +86,62 @@ set(FIREBIRD_UDF_DIR "${_firebird_dir}/UDF" CACHE PATH
 set(FIREBIRD_UDR_DIR "${_firebird_dir}/plugins/udr" CACHE PATH
     "The server's plugins/udr directory (UDR modules)")
 
+# Which server that is, in words.
+if(NOT FIREBIRD_INSTALL_DIR)
+  set(FIREBIRD_DESCRIPTION "none found; the module directories are Debian 12's")
+elseif(FIREBIRD_INSTALL_DIR MATCHES "/usr/lib/(.*/)?firebird/3\\.0$")
+  set(FIREBIRD_DESCRIPTION "Debian's Firebird 3.0 (Debian 12)")
+elseif(FIREBIRD_INSTALL_DIR MATCHES "/usr/lib/(.*/)?firebird/4\\.0$")
+  set(FIREBIRD_DESCRIPTION "Debian's Firebird 4.0 (Debian 13)")
+else()
+  # Firebird's own builds: the version is in the client library's name.
+  file(GLOB _firebird_libs "${FIREBIRD_INSTALL_DIR}/lib/libfbclient.so.*.*.*")
+  set(FIREBIRD_DESCRIPTION "Firebird")
+  foreach(_lib IN LISTS _firebird_libs)
+    if(_lib MATCHES "libfbclient\\.so\\.([0-9]+\\.[0-9]+\\.[0-9]+)$")
+      set(FIREBIRD_DESCRIPTION "Firebird ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  if(FIREBIRD_INSTALL_DIR MATCHES "/opt/firebird$")
+    string(APPEND FIREBIRD_DESCRIPTION " (Firebird's own Linux build)")
+  endif()
+endif()
+string(APPEND FIREBIRD_DESCRIPTION " in ${_firebird_dir}")
+if(_firebird_others)
+  list(JOIN _firebird_others ", " _others)
+  string(APPEND FIREBIRD_DESCRIPTION "; also installed: ${_others} (choose with -DFIREBIRD_ROOT=DIR)")
+endif()
+
+# A server of Firebird's own build (it has a bin directory) comes with its
+# headers and client library: those first.  Debian's are the system's.
+set(_firebird_include_hints)
+set(_firebird_lib_hints)
+if(IS_DIRECTORY "${_firebird_dir}/bin")
+  set(_firebird_include_hints "${_firebird_dir}/include")
+  set(_firebird_lib_hints "${_firebird_dir}/lib")
+endif()
 find_path(FIREBIRD_INCLUDE_DIR NAMES firebird/Interface.h
+          HINTS ${_firebird_include_hints}
           PATHS /usr/include /opt/firebird/include "${_firebird_dir}/include"
           DOC "Directory of the server's ibase.h and firebird/Interface.h")
 if(FIREBIRD_INCLUDE_DIR AND NOT EXISTS "${FIREBIRD_INCLUDE_DIR}/ibase.h")
   set(FIREBIRD_INCLUDE_DIR "FIREBIRD_INCLUDE_DIR-NOTFOUND" CACHE PATH "" FORCE)
 endif()
 find_library(FIREBIRD_CLIENT_LIBRARY NAMES fbclient
+             HINTS ${_firebird_lib_hints}
              PATHS /usr/lib/${_firebird_multiarch} /opt/firebird/lib
              DOC "The Firebird client library")
-find_program(FIREBIRD_SERVER NAMES firebird PATHS /usr/sbin /opt/firebird/bin NO_DEFAULT_PATH
+find_program(FIREBIRD_SERVER NAMES firebird PATHS "${_firebird_dir}/bin" /usr/sbin NO_DEFAULT_PATH
              DOC "The Firebird SuperServer")
-find_program(FIREBIRD_ISQL NAMES isql-fb PATHS /usr/bin /opt/firebird/bin DOC "isql-fb")
+# The server's own programs where it has a bin directory (Firebird's builds),
+# else Debian's.
+find_program(FIREBIRD_ISQL NAMES isql PATHS "${_firebird_dir}/bin" NO_DEFAULT_PATH
+             DOC "The server's bin/isql, or isql-fb (Debian)")
+find_program(FIREBIRD_ISQL NAMES isql-fb PATHS /usr/bin NO_DEFAULT_PATH
+             DOC "The server's bin/isql, or isql-fb (Debian)")
 
 if(CMAKE_SCRIPT_MODE_FILE AND NOT CMAKE_PARENT_LIST_FILE)
-  foreach(_var FIREBIRD_INSTALL_DIR FIREBIRD_UDF_DIR FIREBIRD_UDR_DIR FIREBIRD_INCLUDE_DIR
+  foreach(_var FIREBIRD_DESCRIPTION FIREBIRD_INSTALL_DIR FIREBIRD_UDF_DIR FIREBIRD_UDR_DIR FIREBIRD_INCLUDE_DIR
                FIREBIRD_CLIENT_LIBRARY FIREBIRD_SERVER FIREBIRD_ISQL)
     if("${${_var}}" MATCHES "-NOTFOUND$")
       set(${_var} "")
@@ -96,4 +152,5 @@ if(CMAKE_SCRIPT_MODE_FILE AND NOT CMAKE_PARENT_LIST_FILE)
 endif()
 
 include(FindPackageHandleStandardArgs)
+message(STATUS "Firebird server: ${FIREBIRD_DESCRIPTION}")
 find_package_handle_standard_args(Firebird REQUIRED_VARS FIREBIRD_INSTALL_DIR)

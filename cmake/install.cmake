@@ -8,6 +8,9 @@
 #                          -> share/doc/tavudf under the prefix  (TAVUDF_DOC_DIR)
 #            (Debian's policy: nothing may need what is under share/doc, which
 #            images often leave out; the scripts are needed to declare.)
+#   Linux, TAVUDF_PACKAGE=tarball (the /opt/firebird tarball's presets):
+#            the module directories UDF and plugins/udr, and the scripts,
+#            README.md and LICENSE in doc/tavUDF, relative to the prefix
 #   Windows: tavUDF.dll    -> UDF/ (the prefix is the server's install directory)
 #            tavUDR.dll    -> plugins/udr/
 #            SQL scripts, README.md, LICENSE -> doc/tavUDF/
@@ -61,7 +64,11 @@ endif()
 install(FILES ${_sql_scripts} DESTINATION "${TAVUDF_SQL_DIR}")
 install(FILES README.md LICENSE DESTINATION "${TAVUDF_DOC_DIR}")
 
-if(NOT WIN32)
+set(TAVUDF_PACKAGE "deb" CACHE STRING
+    "What a Linux build's package is: deb, or tarball (for a server's install directory)")
+set_property(CACHE TAVUDF_PACKAGE PROPERTY STRINGS deb tarball)
+
+if(NOT WIN32 AND NOT TAVUDF_PACKAGE STREQUAL "tarball")
   # Debian's documentation files: copyright (the licence, machine-readable)
   # and changelog.gz, made from LICENSE and the version.
   file(STRINGS LICENSE _license_lines)
@@ -97,4 +104,12 @@ if(NOT WIN32)
                   OUTPUT_FILE "${CMAKE_BINARY_DIR}/doc/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
   install(FILES "${CMAKE_BINARY_DIR}/doc/copyright" "${CMAKE_BINARY_DIR}/doc/changelog.gz"
           DESTINATION "${TAVUDF_DOC_DIR}")
+endif()
+
+# cmake --build BUILD --target uninstall: every file the last install of this
+# build put in place removed again (cmake/uninstall.cmake).
+if(NOT TARGET uninstall)
+  add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/uninstall.cmake
+    COMMENT "Removing the files installed from ${CMAKE_BINARY_DIR}")
 endif()

@@ -5,6 +5,13 @@
 #                  TAVUDF_DEB_FIREBIRD=4.0 (preset package-deb13)
 #                  tavudf_<version>+deb13_<arch>.deb for Debian 13's Firebird
 #                  4.0 (the same modules, in its 4.0 directories)
+#   Linux build with TAVUDF_PACKAGE=tarball (presets package-linux-x86_64,
+#                  package-linux-i686): tavudf-<version>-linux-x86_64.tar.gz
+#                  or -linux-i686.tar.gz, laid out as the files go into the
+#                  server's install directory (/opt/firebird for Firebird's
+#                  own Linux builds): UDF/tavUDF.so, plugins/udr/libtavUDR.so,
+#                  doc/tavUDF/...; files only, so that unpacking it there
+#                  changes no directory the server already has
 #   Windows build: tavUDF-<version>-win64.zip or -win32.zip, laid out as the
 #                  files go into the server's install directory (UDF\tavUDF.dll,
 #                  plugins\udr\tavUDR.dll, doc\tavUDF\...)
@@ -31,6 +38,17 @@ if(WIN32)
   endif()
   # Unzipped in the server's install directory, every file is in its place.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+elseif(TAVUDF_PACKAGE STREQUAL "tarball")
+  set(CPACK_GENERATOR TGZ)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(_arch x86_64)
+  else()
+    set(_arch i686)
+  endif()
+  set(CPACK_PACKAGE_FILE_NAME "tavudf-${PROJECT_VERSION}-linux-${_arch}")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+  set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_SOURCE_DIR}/cmake/tarball-files-only.cmake")
 else()
   set(CPACK_GENERATOR DEB)
   set(TAVUDF_DEB_FIREBIRD "3.0" CACHE STRING
@@ -40,7 +58,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION database)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The engine and its plugins directory; libc and libstdc++ from the modules.
+  # The engine and its plugins directory; libc (2.17 or later: the C++ runtime
+  # is linked into the modules) from what the modules need (dpkg-shlibdeps).
   if(TAVUDF_DEB_FIREBIRD STREQUAL "4.0")
     # Debian 13's Firebird 4.0 runs legacy functions only with libib-util.
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird4.0-server-core, libib-util")

@@ -30,6 +30,116 @@
  * Around the table, the checking block is the same as in tavUDR-verify.sql, to
  * the letter (test/check_verify_scripts.cmake compares them).
  */
+/*
+ * First the declarations themselves: every function of this database whose
+ * module is tavUDF, whatever its name, against what its entry point reads
+ * and writes.  A declaration otherwise (an argument of Power not BY
+ * DESCRIPTOR, a TIMESTAMP that is not one, a LIMPA result shorter than its
+ * argument, ...) hands the module memory that is not what it reads or
+ * writes: a wrong answer at best, the server's process crashed or its
+ * memory overwritten at worst.  Such a function must not be called; each is
+ * a FAIL line naming the function and the argument.  (The checks below call
+ * only the names of tavUDF.sql.)
+ */
+SET HEADING OFF;
+SET TERM ^ ;
+EXECUTE BLOCK RETURNS (DECLARATION VARCHAR(160)) AS
+  DECLARE fname VARCHAR(63);
+  DECLARE entry VARCHAR(63);
+  DECLARE ret SMALLINT;
+  DECLARE pos SMALLINT;
+  DECLARE mech SMALLINT;
+  DECLARE ftype SMALLINT;
+  DECLARE flen INTEGER;
+  DECLARE n INTEGER;
+  DECLARE in_len INTEGER;
+  DECLARE bad INTEGER;
+  DECLARE why VARCHAR(120);
+BEGIN
+  FOR SELECT TRIM(RDB$FUNCTION_NAME), UPPER(TRIM(RDB$ENTRYPOINT)), RDB$RETURN_ARGUMENT
+      FROM RDB$FUNCTIONS
+      WHERE RDB$LEGACY_FLAG = 1 AND UPPER(TRIM(RDB$MODULE_NAME)) CONTAINING 'TAVUDF'
+      ORDER BY 1
+      INTO fname, entry, ret
+  DO
+  BEGIN
+    bad = 0;
+    SELECT COUNT(*) FROM RDB$FUNCTION_ARGUMENTS
+    WHERE RDB$FUNCTION_NAME = :fname AND RDB$PACKAGE_NAME IS NULL AND RDB$ARGUMENT_POSITION > 0
+    INTO n;
+    why = CASE entry
+      WHEN 'POWER' THEN IIF(n = 3 AND ret = 3, NULL, 'three arguments needed, RETURNS PARAMETER 3')
+      WHEN 'FDOM' THEN IIF(n = 1 AND ret = 0, NULL, 'one argument needed, RETURNS TIMESTAMP')
+      WHEN 'LIMPA' THEN IIF(n = 2 AND ret = 2, NULL, 'two arguments needed, RETURNS PARAMETER 2')
+      WHEN 'STRBLOB' THEN IIF(n = 2 AND ret = 2, NULL, 'two arguments needed, RETURNS PARAMETER 2')
+      ELSE 'no such entry point in tavUDF (Power, FDOM, Limpa, StrBlob)' END;
+    IF (why IS NOT NULL) THEN
+    BEGIN
+      bad = bad + 1;
+      DECLARATION = 'FAIL declaration ' || fname || ' (' || entry || '): ' || TRIM(why);
+      SUSPEND;
+    END
+    ELSE
+    BEGIN
+      in_len = NULL;
+      FOR SELECT RDB$ARGUMENT_POSITION, RDB$MECHANISM, RDB$FIELD_TYPE, RDB$FIELD_LENGTH
+          FROM RDB$FUNCTION_ARGUMENTS
+          WHERE RDB$FUNCTION_NAME = :fname AND RDB$PACKAGE_NAME IS NULL
+          ORDER BY RDB$ARGUMENT_POSITION
+          INTO pos, mech, ftype, flen
+      DO
+      BEGIN
+        IF (pos = 1) THEN in_len = flen;
+        why = CASE entry
+          -- Power reads descriptors and writes DOUBLE PRECISION or FLOAT
+          WHEN 'POWER' THEN
+            IIF(mech IS DISTINCT FROM 2, 'BY DESCRIPTOR needed',
+              IIF(pos = 3 AND ftype NOT IN (27, 10), 'DOUBLE PRECISION or FLOAT result needed', NULL))
+          -- FDOM reads and returns an 8-byte TIMESTAMP in place
+          WHEN 'FDOM' THEN
+            IIF(ftype IS DISTINCT FROM 35, 'TIMESTAMP needed',
+              IIF(pos = 0 AND mech IS DISTINCT FROM 1,
+                  'RETURNS TIMESTAMP needed (by reference; FREE_IT frees memory the server owns)',
+                IIF(pos = 1 AND mech NOT IN (1, 5), 'TIMESTAMP by reference needed (NULL allowed)', NULL)))
+          -- Limpa reads a C string and writes at most as many bytes and a NUL
+          WHEN 'LIMPA' THEN
+            IIF(ftype IS DISTINCT FROM 40, 'CSTRING needed',
+              IIF(mech NOT IN (1, 5) OR (pos = 2 AND mech <> 1), 'CSTRING by reference needed',
+                IIF(pos = 2 AND flen < in_len,
+                    'the result (' || flen || ' bytes) is shorter than the argument ('
+                    || in_len || ' bytes)', NULL)))
+          -- StrBlob reads a C string and writes a blob through its callback
+          WHEN 'STRBLOB' THEN
+            IIF(pos = 1 AND (ftype IS DISTINCT FROM 40 OR mech NOT IN (1, 5)),
+                'CSTRING by reference needed',
+              IIF(pos = 2 AND (ftype IS DISTINCT FROM 261 OR mech IS DISTINCT FROM 3), 'BLOB needed', NULL))
+        END;
+        IF (why IS NOT NULL) THEN
+        BEGIN
+          bad = bad + 1;
+          DECLARATION = 'FAIL declaration ' || fname || ' (' || entry || ') '
+                        || IIF(pos = 0, 'result', 'argument ' || pos) || ': ' || TRIM(why) || ', declared '
+                        || CASE ftype WHEN 7 THEN 'SMALLINT' WHEN 8 THEN 'INTEGER' WHEN 10 THEN 'FLOAT'
+                             WHEN 12 THEN 'DATE' WHEN 13 THEN 'TIME' WHEN 14 THEN 'CHAR'
+                             WHEN 16 THEN 'BIGINT' WHEN 27 THEN 'DOUBLE PRECISION'
+                             WHEN 35 THEN 'TIMESTAMP' WHEN 37 THEN 'VARCHAR' WHEN 40 THEN 'CSTRING'
+                             WHEN 261 THEN 'BLOB' ELSE 'type ' || ftype END
+                        || IIF(ftype IN (14, 37, 40), ' of ' || flen || ' bytes', '') || ' '
+                        || CASE mech WHEN 0 THEN 'BY VALUE' WHEN 1 THEN 'BY REFERENCE'
+                             WHEN 2 THEN 'BY DESCRIPTOR' WHEN 3 THEN 'BLOB' WHEN 5 THEN 'NULL'
+                             WHEN -1 THEN 'FREE_IT' ELSE 'mechanism ' || mech END;
+          SUSPEND;
+        END
+      END
+    END
+    IF (bad = 0) THEN
+    BEGIN
+      DECLARATION = 'pass declaration ' || fname || ' (' || entry || ')';
+      SUSPEND;
+    END
+  END
+END^
+SET TERM ; ^
 SET LIST OFF;
 SET HEADING OFF;
 SET TERM ^ ;

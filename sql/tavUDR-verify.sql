@@ -31,6 +31,88 @@
  * Around the table, the checking block is the same as in tavUDF-verify.sql, to
  * the letter (test/check_verify_scripts.cmake compares them).
  */
+/*
+ * First the declarations themselves: every routine of this database on
+ * tavUDR, whatever its name, against the types its entry point reads and
+ * writes.  The routines check their declarations too (CREATE FUNCTION and
+ * every load refuse one they cannot serve); this lists each with a pass or
+ * a FAIL line naming the routine and the argument.
+ */
+SET HEADING OFF;
+SET TERM ^ ;
+EXECUTE BLOCK RETURNS (DECLARATION VARCHAR(160)) AS
+  DECLARE fname VARCHAR(63);
+  DECLARE entry VARCHAR(63);
+  DECLARE pos SMALLINT;
+  DECLARE ftype SMALLINT;
+  DECLARE n INTEGER;
+  DECLARE bad INTEGER;
+  DECLARE why VARCHAR(120);
+BEGIN
+  FOR SELECT TRIM(RDB$FUNCTION_NAME), TRIM(SUBSTRING(TRIM(RDB$ENTRYPOINT) FROM 8))
+      FROM RDB$FUNCTIONS
+      WHERE RDB$ENGINE_NAME = 'UDR' AND RDB$PACKAGE_NAME IS NULL
+        AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!'
+      ORDER BY 1
+      INTO fname, entry
+  DO
+  BEGIN
+    bad = 0;
+    IF (POSITION('!' IN entry) > 0) THEN entry = LEFT(entry, POSITION('!' IN entry) - 1);
+    SELECT COUNT(*) FROM RDB$FUNCTION_ARGUMENTS
+    WHERE RDB$FUNCTION_NAME = :fname AND RDB$PACKAGE_NAME IS NULL AND RDB$ARGUMENT_POSITION > 0
+    INTO n;
+    why = CASE entry
+      WHEN 'Power' THEN IIF(n = 2, NULL, 'two arguments needed')
+      WHEN 'FDOM' THEN IIF(n = 1, NULL, 'one argument needed')
+      WHEN 'Limpa' THEN IIF(n = 1, NULL, 'one argument needed')
+      WHEN 'StrBlob' THEN IIF(n = 1, NULL, 'one argument needed')
+      ELSE 'no such entry point in tavUDR (Power, FDOM, Limpa, StrBlob)' END;
+    IF (why IS NOT NULL) THEN
+    BEGIN
+      bad = 1;
+      DECLARATION = 'FAIL declaration ' || fname || ' (tavUDR!' || entry || '): ' || TRIM(why);
+      SUSPEND;
+    END
+    ELSE
+      FOR SELECT A.RDB$ARGUMENT_POSITION, COALESCE(A.RDB$FIELD_TYPE, F.RDB$FIELD_TYPE)
+          FROM RDB$FUNCTION_ARGUMENTS A LEFT JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = A.RDB$FIELD_SOURCE
+          WHERE A.RDB$FUNCTION_NAME = :fname AND A.RDB$PACKAGE_NAME IS NULL
+          ORDER BY A.RDB$ARGUMENT_POSITION
+          INTO pos, ftype
+      DO
+      BEGIN
+        -- SMALLINT, INTEGER, BIGINT (NUMERIC and DECIMAL among them), FLOAT,
+        -- DOUBLE PRECISION, and on Firebird 4 DECFLOAT(16), DECFLOAT(34), INT128
+        why = CASE entry
+          WHEN 'Power' THEN
+            IIF(pos = 0, IIF(ftype IN (27, 10), NULL, 'DOUBLE PRECISION or FLOAT result needed'),
+                IIF(ftype IN (7, 8, 16, 10, 27, 24, 25, 26), NULL, 'a numeric type needed'))
+          WHEN 'FDOM' THEN IIF(ftype = 35, NULL, 'TIMESTAMP needed')
+          WHEN 'Limpa' THEN
+            IIF(pos = 0, IIF(ftype = 37, NULL, 'VARCHAR result needed'),
+                IIF(ftype IN (14, 37), NULL, 'CHAR or VARCHAR needed'))
+          WHEN 'StrBlob' THEN
+            IIF(pos = 0, IIF(ftype = 261, NULL, 'BLOB result needed'),
+                IIF(ftype = 37, NULL, 'VARCHAR needed'))
+        END;
+        IF (why IS NOT NULL) THEN
+        BEGIN
+          bad = 1;
+          DECLARATION = 'FAIL declaration ' || fname || ' (tavUDR!' || entry || ') '
+                        || IIF(pos = 0, 'result', 'argument ' || pos) || ': ' || TRIM(why)
+                        || ', declared type ' || ftype;
+          SUSPEND;
+        END
+      END
+    IF (bad = 0) THEN
+    BEGIN
+      DECLARATION = 'pass declaration ' || fname || ' (tavUDR!' || entry || ')';
+      SUSPEND;
+    END
+  END
+END^
+SET TERM ; ^
 SET LIST OFF;
 SET HEADING OFF;
 SET TERM ^ ;

@@ -19,34 +19,22 @@
  *   isql-fb -user SYSDBA -password ... -i tavUDR.sql host:/path/db.fdb
  *   gfix -online normal -user SYSDBA -password ... host:/path/db.fdb
  *
- * then reconnect every application.  The script must be the first thing a
- * fresh connection runs: an attachment that has called one of the legacy
- * functions and is still open when the function is replaced, this script's
- * own or any other, can crash the server process (seen with Firebird 3.0.11
- * and 4.0.5), and on a SuperServer that ends every connection.  So the
- * script changes nothing, and stops with an error that says what to do,
- * while any other user attachment exists, or when its user cannot see every
- * attachment (SYSDBA, the database owner or RDB$ADMIN can).  It relies on
- * isql stopping at the first error (SET BAIL ON below): run it with isql.
+ * then reconnect every application.  An attachment that has called one of
+ * the legacy functions and is still open when the function is replaced,
+ * this script's own or any other, can crash the server process (seen with
+ * Firebird 3.0.11 and 4.0.5), and on a SuperServer that ends every
+ * connection.  So the script replaces declarations only in single-user
+ * shutdown and as the first thing its connection does; otherwise it changes
+ * nothing and says what to do (the guard below).  A database that holds no
+ * declaration of these names is a plain install: the script declares the
+ * routines with other users attached.
  *
  * When compiled objects switch: statements, views, triggers and procedures
  * compiled by attachments made after the move use the routines, on 3.0 and
- * 4.0 alike.  An attachment that already existed saw its compiled triggers
- * and procedures call the routines at their next run (3.0.11 and 4.0.5),
- * and then crashed the process: none may be left open, hence the refusal.
+ * 4.0 alike.
  *
- * After the move the script rebuilds (ALTER INDEX ... ACTIVE) every active
- * expression index that calls a tavUDR routine, directly or through a
- * computed column or a stored function, and lists them.  An index built
- * with the legacy function may hold keys that the routine computes
- * otherwise (see below) and would miss rows that a natural scan finds.
- * Inactive expression indexes are listed and stay inactive; ALTER INDEX
- * ... ACTIVE builds them with the routines.  gbak leaves inactive the
- * indexes it could not build: after a restore on a server that could not
- * load the legacy functions, activate them once the move is done.
- * Routines of your own on tavUDR (declared after this script, or turned
- * from legacy declarations of your own): run the script again, the same
- * way, and it rebuilds their indexes too.
+ * In single-user shutdown the script then rebuilds every active expression
+ * index that may reach a routine and lists them (see the last block).
  *
  * Differences from the legacy functions:
  *   - NULL: LIMPA(NULL) and STRBLOB(NULL) give NULL (not '' and an empty
@@ -76,39 +64,90 @@
  */
 
 /*
- * Nothing changes while another attachment exists.  The exception exists
- * only inside this uncommitted transaction: when the block raises it, isql
- * stops (BAIL) and the transaction, the exception's creation included, is
- * rolled back.  Users other than SYSDBA, the owner and RDB$ADMIN see only
- * their own attachments in MON$ATTACHMENTS, so they are refused too.
+ * The guard.  A plain install (no declaration of these names, or only the
+ * routines of tavUDR.sql itself) needs none and goes ahead with other users
+ * attached.  Replacing any other declaration of one of these names (the
+ * legacy functions of tavUDF.sql) goes ahead only when both hold:
+ *   - the database is in single-user shutdown (MON$DATABASE
+ *     .MON$SHUTDOWN_MODE = 2): the server then admits one attachment, this
+ *     one, so no application can arrive between this check and the change;
+ *   - this attachment has not yet read the metadata of any function or
+ *     procedure: its own reads of RDB$FUNCTIONS, RDB$FUNCTION_ARGUMENTS and
+ *     RDB$PROCEDURES (MON$TABLE_STATS, in a fresh monitoring snapshot taken
+ *     by an autonomous transaction) are zero.  The server reads a function's
+ *     declaration there when it first compiles a call of it in an
+ *     attachment, directly, from a trigger, a procedure or a view; a fresh
+ *     connection has read none (isql itself reads neither), so one that has
+ *     called a function, or compiled a trigger or procedure that does,
+ *     is refused.
+ * Otherwise the block lists what it found and what to do, then fails with
+ * "conversion error from string "tavUDR.sql changed nothing ..."", the one
+ * error PSQL can raise without creating an object; isql stops there (SET
+ * BAIL ON) and nothing has changed.  Run the script with isql.
  */
 SET BAIL ON;
-SET AUTODDL OFF;
-CREATE EXCEPTION TAV_UDR_MOVE_REFUSED 'tavUDR.sql changed nothing';
 SET TERM ^;
-EXECUTE BLOCK AS
+EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(90)) AS
+  DECLARE SHUTDOWN_MODE INTEGER;
+  DECLARE METADATA_READS BIGINT;
   DECLARE OTHERS INTEGER;
+  DECLARE NAME VARCHAR(63);
+  DECLARE REFUSED DATE;
 BEGIN
-  IF (CURRENT_USER IS DISTINCT FROM 'SYSDBA' AND CURRENT_ROLE IS DISTINCT FROM 'RDB$ADMIN'
-      AND CURRENT_USER IS DISTINCT FROM (SELECT TRIM(MON$OWNER) FROM MON$DATABASE)) THEN
-    EXCEPTION TAV_UDR_MOVE_REFUSED
-      'tavUDR.sql changed nothing: run it as SYSDBA or as the database owner, '
-      || 'who see every attachment to the database';
-  SELECT COUNT(*) FROM MON$ATTACHMENTS
-  WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0
-  INTO OTHERS;
-  IF (OTHERS > 0) THEN
-    EXCEPTION TAV_UDR_MOVE_REFUSED
-      'tavUDR.sql changed nothing: ' || OTHERS || ' other attachment(s) to this database. '
-      || 'Shut it down to single-user mode (gfix -shut single -force 0 DATABASE), '
-      || 'run this script as the first thing in a fresh connection '
-      || '(isql-fb -i tavUDR.sql DATABASE), bring the database online again '
-      || '(gfix -online normal DATABASE) and reconnect every application';
+  -- First, before this block reads any system table: the shutdown mode and
+  -- this attachment's reads so far, in a snapshot of its own.
+  EXECUTE STATEMENT
+    'SELECT (SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE), '
+    || '(SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS), 0) '
+    || 'FROM MON$ATTACHMENTS A JOIN MON$TABLE_STATS T ON T.MON$STAT_ID = A.MON$STAT_ID '
+    || 'JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID '
+    || 'WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND T.MON$TABLE_NAME IN '
+    || '(''RDB$FUNCTIONS'', ''RDB$FUNCTION_ARGUMENTS'', ''RDB$PROCEDURES'')) FROM RDB$DATABASE'
+    WITH AUTONOMOUS TRANSACTION
+    INTO SHUTDOWN_MODE, METADATA_READS;
+  OTHERS = 0;
+  FOR SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL
+        AND RDB$FUNCTION_NAME IN ('TAV_POWER', 'TAV_POWER_N18_4', 'FDOM', 'LIMPA', 'LIMPA_100',
+                                  'STRBLOB')
+        AND (RDB$ENGINE_NAME IS DISTINCT FROM 'UDR'
+             OR RDB$ENTRYPOINT IS NULL OR RDB$ENTRYPOINT NOT STARTING WITH 'tavUDR!')
+      ORDER BY 1
+      INTO NAME
+  DO
+  BEGIN
+    OTHERS = OTHERS + 1;
+    IF (SHUTDOWN_MODE IS DISTINCT FROM 2 OR METADATA_READS > 0) THEN
+    BEGIN
+      TAVUDR_SQL = 'declared otherwise (e.g. by tavUDF.sql), to be replaced: ' || NAME;
+      SUSPEND;
+    END
+  END
+  IF (OTHERS > 0 AND SHUTDOWN_MODE IS DISTINCT FROM 2) THEN
+  BEGIN
+    TAVUDR_SQL = 'Replacing them is safe only with the database to this script alone. Do:';
+    SUSPEND;
+    TAVUDR_SQL = '  gfix -shut single -force 0 DATABASE   (ends every attachment)';
+    SUSPEND;
+    TAVUDR_SQL = '  isql-fb -i tavUDR.sql DATABASE         (this script, nothing before it)';
+    SUSPEND;
+    TAVUDR_SQL = '  gfix -online normal DATABASE, then reconnect the applications';
+    SUSPEND;
+    REFUSED = CAST('tavUDR.sql changed nothing: not in single-user shutdown' AS DATE);
+  END
+  IF (OTHERS > 0 AND METADATA_READS > 0) THEN
+  BEGIN
+    TAVUDR_SQL = 'This connection has already compiled calls of functions or procedures:';
+    SUSPEND;
+    TAVUDR_SQL = 'replacing a function it has used can crash the server. Run the script as';
+    SUSPEND;
+    TAVUDR_SQL = 'the first thing in a fresh connection: isql-fb -i tavUDR.sql DATABASE';
+    SUSPEND;
+    REFUSED = CAST('tavUDR.sql changed nothing: not a fresh connection' AS DATE);
+  END
 END^
 SET TERM ;^
-DROP EXCEPTION TAV_UDR_MOVE_REFUSED;
 COMMIT;
-SET AUTODDL ON;
 
 /*
  * TAV_POWER(x, y): x raised to the power y, as DOUBLE PRECISION; NULL if x
@@ -214,48 +253,79 @@ CREATE OR ALTER FUNCTION STRBLOB (S VARCHAR(8191))
 COMMIT;
 
 /*
- * Every active expression index whose expression calls a tavUDR routine is
- * rebuilt, so that its keys are the routine's.  Inactive expression
- * indexes are listed and left inactive (gbak leaves those it could not build
- * inactive, e.g. after a restore where the legacy functions could not be
- * loaded).  The search follows the
- * dependencies from the routines through stored functions, packages and
- * computed columns (a computed column depends on the routine under the name
- * of its domain, RDB$nnn, and the index on the column by the table's name
- * and the column's) up to the indexes.  ALTER INDEX ... ACTIVE rebuilds an
- * active index when the transaction commits.
+ * Expression indexes.  An index built while these names were the legacy
+ * functions may hold keys that the routines compute otherwise (see above)
+ * and then misses rows that a natural scan finds.  Its expression can reach
+ * a function in many ways: directly, through a computed column, a stored
+ * function, a procedure, a package, or an EXECUTE STATEMENT inside any of
+ * them (which leaves no dependency at all).  So every active expression
+ * index is rebuilt (ALTER INDEX ... ACTIVE, which rebuilds an active index
+ * when the transaction commits) unless its dependencies prove that it
+ * reaches no routine: every one of them a column of a table (followed
+ * through computed columns to what those depend on), a collation or a
+ * character set.  An index with no recorded dependencies is rebuilt too.
+ *
+ * This runs in single-user shutdown, that is on the move, and whenever the
+ * script is run so (routines of your own on tavUDR turned from legacy
+ * declarations, or the legacy functions dropped before this script: run it
+ * again in single-user shutdown and it rebuilds their indexes).  With the
+ * database online (a plain install or a re-run) nothing is rebuilt; the
+ * indexes it would rebuild are listed.  Inactive expression indexes are
+ * listed and stay inactive; ALTER INDEX ... ACTIVE builds them with the
+ * routines.  gbak leaves inactive the indexes it could not build: after a
+ * restore on a server that could not load the legacy functions, activate
+ * them once the move is done.
  */
 SET TERM ^;
 EXECUTE BLOCK RETURNS (INDEX_NAME VARCHAR(63), DONE VARCHAR(60)) AS
+  DECLARE SHUTDOWN_MODE INTEGER;
 BEGIN
-  FOR WITH RECURSIVE USERS (NAME, FIELD_NAME, DEPTH) AS (
-        SELECT CAST(RDB$FUNCTION_NAME AS VARCHAR(63)), CAST(NULL AS VARCHAR(63)), 0
-        FROM RDB$FUNCTIONS
-        WHERE RDB$ENGINE_NAME = 'UDR' AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!'
+  EXECUTE STATEMENT 'SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE' WITH AUTONOMOUS TRANSACTION
+    INTO SHUTDOWN_MODE;
+  FOR WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
+        SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+               D.RDB$FIELD_NAME, 0
+        FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
+          ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE = 6
+        WHERE I.RDB$EXPRESSION_BLR IS NOT NULL
       UNION ALL
-        SELECT D.RDB$DEPENDENT_NAME, CAST(NULL AS VARCHAR(63)), U.DEPTH + 1
-        FROM USERS U JOIN RDB$DEPENDENCIES D
-          ON (D.RDB$DEPENDED_ON_NAME = U.NAME OR D.RDB$PACKAGE_NAME = U.NAME)
-         AND (U.FIELD_NAME IS NULL OR D.RDB$FIELD_NAME = U.FIELD_NAME)
-        -- expression indexes, functions, package bodies: what an index
-        -- expression can reach
-        WHERE D.RDB$DEPENDENT_TYPE IN (6, 15, 18, 19) AND U.DEPTH < 16
-      UNION ALL
-        SELECT F.RDB$RELATION_NAME, F.RDB$FIELD_NAME, U.DEPTH + 1
-        FROM USERS U JOIN RDB$DEPENDENCIES D
-          ON (D.RDB$DEPENDED_ON_NAME = U.NAME OR D.RDB$PACKAGE_NAME = U.NAME)
-         AND (U.FIELD_NAME IS NULL OR D.RDB$FIELD_NAME = U.FIELD_NAME)
-        JOIN RDB$RELATION_FIELDS F ON F.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME
-        -- computed columns
-        WHERE D.RDB$DEPENDENT_TYPE = 3 AND U.DEPTH < 16)
-      SELECT DISTINCT TRIM(I.RDB$INDEX_NAME)
-      FROM RDB$INDICES I JOIN USERS U ON U.NAME = I.RDB$INDEX_NAME AND U.FIELD_NAME IS NULL
+        -- a computed column: what its expression depends on (the column's
+        -- domain, RDB$nnn, is the dependent of type 3)
+        SELECT R.INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+               D.RDB$FIELD_NAME, R.DEPTH + 1
+        FROM REACH R
+        JOIN RDB$RELATION_FIELDS RF
+          ON RF.RDB$RELATION_NAME = R.ON_NAME AND RF.RDB$FIELD_NAME = R.FIELD_NAME
+        JOIN RDB$FIELDS F
+          ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE AND F.RDB$COMPUTED_BLR IS NOT NULL
+        JOIN RDB$DEPENDENCIES D
+          ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
+        WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
+      SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I
       WHERE I.RDB$EXPRESSION_BLR IS NOT NULL AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+        AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
+        AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
+             OR EXISTS (
+               SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                 AND R.DEPTH < 32
+                 AND R.ON_TYPE IS DISTINCT FROM 11 AND R.ON_TYPE IS DISTINCT FROM 17
+                 AND NOT (R.ON_TYPE = 0 AND R.FIELD_NAME IS NOT NULL
+                          AND EXISTS (SELECT 1 FROM RDB$RELATIONS T
+                                      WHERE T.RDB$RELATION_NAME = R.ON_NAME
+                                        AND T.RDB$VIEW_BLR IS NULL)))
+             OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                          AND R.DEPTH >= 32))
+      ORDER BY 1
       INTO INDEX_NAME
   DO
   BEGIN
-    EXECUTE STATEMENT 'ALTER INDEX "' || REPLACE(INDEX_NAME, '"', '""') || '" ACTIVE';
-    DONE = 'rebuilt';
+    IF (SHUTDOWN_MODE = 2) THEN
+    BEGIN
+      EXECUTE STATEMENT 'ALTER INDEX "' || REPLACE(INDEX_NAME, '"', '""') || '" ACTIVE';
+      DONE = 'rebuilt';
+    END
+    ELSE
+      DONE = 'not rebuilt: only in single-user shutdown';
     SUSPEND;
   END
   -- An inactive index has no dependencies: every inactive expression index

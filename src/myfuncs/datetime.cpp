@@ -77,27 +77,12 @@ bool TryDateFromParts(std::uint16_t year, std::uint16_t month, std::uint16_t day
     return true;
 }
 
-DateTimeValue DateFromParts(std::uint16_t year, std::uint16_t month, std::uint16_t day) {
-    DateTimeValue value;
-    if (!TryDateFromParts(year, month, day, value))
-        throw ConvertError("Invalid argument to date encode");
-    return value;
-}
-
 bool TryTimeFromParts(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
                       std::uint16_t millisecond, DateTimeValue& value) noexcept {
     if (hour > 23 || minute > 59 || second > 59 || millisecond > 999) return false;
     const std::int32_t ms = hour * 3600000 + minute * 60000 + second * 1000 + millisecond;
     value = static_cast<double>(ms) / static_cast<double>(kMsPerDay);
     return true;
-}
-
-DateTimeValue TimeFromParts(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
-                            std::uint16_t millisecond) {
-    DateTimeValue value;
-    if (!TryTimeFromParts(hour, minute, second, millisecond, value))
-        throw ConvertError("Invalid argument to time encode");
-    return value;
 }
 
 void DateToParts(DateTimeValue value, std::uint16_t& year, std::uint16_t& month,

@@ -32,16 +32,32 @@ public:
 // exist.
 bool TryDateFromParts(std::uint16_t year, std::uint16_t month, std::uint16_t day,
                       DateTimeValue& value) noexcept;
-// Same, throwing ConvertError("Invalid argument to date encode").
-DateTimeValue DateFromParts(std::uint16_t year, std::uint16_t month, std::uint16_t day);
+#if defined(__cpp_exceptions)
+// Same, throwing ConvertError("Invalid argument to date encode").  Inline,
+// like TimeFromParts, and only where exceptions are on: the modules' code is
+// built without them (src/CMakeLists.txt), the tests call these.
+inline DateTimeValue DateFromParts(std::uint16_t year, std::uint16_t month, std::uint16_t day) {
+    DateTimeValue value;
+    if (!TryDateFromParts(year, month, day, value))
+        throw ConvertError("Invalid argument to date encode");
+    return value;
+}
+#endif
 
 // Fraction of a day; false unless hour <= 23, minute <= 59, second <= 59 and
 // millisecond <= 999.
 bool TryTimeFromParts(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
                       std::uint16_t millisecond, DateTimeValue& value) noexcept;
+#if defined(__cpp_exceptions)
 // Same, throwing ConvertError("Invalid argument to time encode").
-DateTimeValue TimeFromParts(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
-                            std::uint16_t millisecond);
+inline DateTimeValue TimeFromParts(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
+                                   std::uint16_t millisecond) {
+    DateTimeValue value;
+    if (!TryTimeFromParts(hour, minute, second, millisecond, value))
+        throw ConvertError("Invalid argument to time encode");
+    return value;
+}
+#endif
 
 // Calendar date of a value, rounded to the millisecond (ties to even); 0/0/0
 // before year 1, and for a year that does not fit 16 bits.

@@ -8,15 +8,7 @@
 #include "keep_alnum_kernels.h"
 
 #if TAVUDF_KEEPALNUM_X86
-#if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
-#if __GLIBC_PREREQ(2, 33)
-#define _Bool bool  // the header spells C's boolean type, which clang++ rejects
-#include <sys/platform/x86.h>
-#undef _Bool
-#define TAVUDF_CPU_GLIBC 1
-#endif
-#endif
-#if !defined(TAVUDF_CPU_GLIBC) && defined(_WIN32)
+#if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -24,10 +16,10 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#else
+#include <atomic>
+#include <cpuid.h>
 #endif
-#endif
-#ifndef TAVUDF_CPU_GLIBC
-#define TAVUDF_CPU_GLIBC 0
 #endif
 
 namespace tav {
@@ -42,28 +34,57 @@ namespace {
 
 constexpr unsigned kHasSse2 = 1, kHasSsse3 = 2, kHasAvx2 = 4;
 
-// The vector extensions the processor has and the system has enabled, read
-// on every call from a record kept outside the module: with glibc the one its
-// dynamic loader fills at process start, on Windows the system's.  Reading it
-// is a call and a few loads, and the module keeps no state and runs no code
-// at load for it.  Other C libraries fall back on the compiler's runtime.
+#if defined(_WIN32)
+// The vector extensions the processor has and the system has enabled, as the
+// system reports them: a call and a few loads.  Windows versions that predate
+// a feature's constant report it absent; every processor with AVX2 has
+// POPCNT.
 inline unsigned VectorFeatures() noexcept {
-#if TAVUDF_CPU_GLIBC
-    return (CPU_FEATURE_ACTIVE(SSE2) ? kHasSse2 : 0u) |
-           (CPU_FEATURE_ACTIVE(SSSE3) ? kHasSsse3 : 0u) |
-           (CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) ? kHasAvx2 : 0u);
-#elif defined(_WIN32)
-    // Windows versions that predate a feature's constant report it absent;
-    // every processor with AVX2 has POPCNT.
     return (IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) ? kHasSse2 : 0u) |
            (IsProcessorFeaturePresent(36 /* PF_SSSE3_INSTRUCTIONS_AVAILABLE */) ? kHasSsse3 : 0u) |
            (IsProcessorFeaturePresent(40 /* PF_AVX2_INSTRUCTIONS_AVAILABLE */) ? kHasAvx2 : 0u);
-#else
-    return (__builtin_cpu_supports("sse2") ? kHasSse2 : 0u) |
-           (__builtin_cpu_supports("ssse3") ? kHasSsse3 : 0u) |
-           (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? kHasAvx2 : 0u);
-#endif
 }
+#else
+// The vector extensions the processor has and the system has enabled, read
+// with CPUID and XGETBV, the instructions themselves: nothing of the C
+// library is needed, so the module runs on every glibc the server does.
+// AVX2 counts only where the system saves the YMM registers on a context
+// switch (XCR0 has the SSE and AVX state bits), as for the C library's own
+// "usable" features.
+unsigned ReadVectorFeatures() noexcept {
+    unsigned eax, ebx, ecx, edx;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return 0;
+    unsigned features = 0;
+    if (edx & bit_SSE2) features |= kHasSse2;
+    if (ecx & bit_SSSE3) features |= kHasSsse3;
+    const bool avxState = (ecx & bit_OSXSAVE) && (ecx & bit_AVX) && [] {
+        unsigned lo, hi;
+        __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        return (lo & 6u) == 6u;  // XMM and YMM state
+    }();
+    if (avxState && (ecx & bit_POPCNT) && __get_cpuid_max(0, nullptr) >= 7) {
+        __cpuid_count(7, 0, eax, ebx, ecx, edx);
+        if (ebx & bit_AVX2) features |= kHasAvx2;
+    }
+    return features;
+}
+
+// CPUID is slow (under a hypervisor it leaves the guest), so its answer is
+// kept after the first call: a fact about the machine, the same for every
+// thread and every call, written with the bit kKnown so that 0 means "not
+// read yet".  Two threads that both read it first store the same value.
+constexpr unsigned kKnown = 0x80000000u;
+std::atomic<unsigned> knownFeatures{0};
+
+inline unsigned VectorFeatures() noexcept {
+    unsigned f = knownFeatures.load(std::memory_order_relaxed);
+    if (!f) {
+        f = ReadVectorFeatures() | kKnown;
+        knownFeatures.store(f, std::memory_order_relaxed);
+    }
+    return f & ~kKnown;
+}
+#endif
 
 }  // namespace
 

@@ -52,11 +52,11 @@ inline char* PackBlock32(const Block32& b, char* cursor) noexcept {
     return cursor + _mm_popcnt_u32(mask);
 }
 
-// PackBlock32 without the spill.
+// PackBlock32 without the spill: each half packed in a register and only
+// its kept bytes stored.
 inline char* PackBlock32Exact(const Block32& b, char* cursor) noexcept {
-    alignas(32) char packed[32 + 8];
-    const std::size_t kept = static_cast<std::size_t>(PackBlock32(b, packed) - packed);
-    return CopyKept(packed, kept, cursor);
+    cursor = PackBlock16Exact(b.first, b.mask & 0xFFFF, cursor);
+    return PackBlock16Exact(b.second, b.mask >> 16, cursor);
 }
 
 }  // namespace
@@ -71,7 +71,8 @@ std::size_t KeepAlnumAvx2(const char* in, std::size_t n, char* out) noexcept {
         Block32 block = LoadBlock32(in);
         for (; n >= 64; n -= 32, in += 32) {
             const Block32 next = LoadBlock32(in + 32);
-            cursor = static_cast<unsigned>(_mm_popcnt_u32(next.mask)) >= kSlack
+            cursor = static_cast<unsigned>(_mm_popcnt_u32(next.mask)) + kBitCount[block.mask >> 24] >=
+                             kSlack
                          ? PackBlock32(block, cursor)
                          : PackBlock32Exact(block, cursor);
             block = next;

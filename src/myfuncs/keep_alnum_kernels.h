@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -73,13 +74,14 @@ inline __m128i AlnumBytes16(__m128i v) noexcept {
 // not pay on the processors measured, where the stores, not the
 // classification, bound the loop.
 //
-// A group's store reaches 7 bytes past the kept bytes it holds.  The output
-// may be exactly as long as the result and its NUL, so a block's groups are
-// stored at the cursor only when the next block, already loaded and
-// classified, keeps at least kSlack bytes: they are written over the spill
-// later, and the result ends past it.  Otherwise the block is packed on the
-// stack and only its kept bytes are copied out.  In place, the spill lands
-// in the next block, which has been read already.
+// A group's store reaches 8 bytes from its cursor: past the block's kept
+// bytes by 7 less the last group's count.  The output may be exactly as long
+// as the result and its NUL, so a block's groups are stored so only when the
+// next block, already loaded and classified, keeps enough bytes to be
+// written over the spill (with the last group's, at least kSlack), the
+// result then ending past it; otherwise the block is packed in a register
+// and only its kept bytes are stored.  In place, the spill lands in the next
+// block, which has been read already.
 
 constexpr unsigned kSlack = 7;
 
@@ -142,42 +144,73 @@ inline char* PackBlock16(__m128i v, unsigned mask, char* out) noexcept {
     return out + kBitCount[high];
 }
 
-// n bytes from to out, as one load and one store.
-template <std::size_t n>
-inline void CopyFixed(char* out, const char* from) noexcept {
-    __builtin_memcpy(out, from, n);
+// Rows of byte positions for a shuffle that moves a register's bytes down
+// by s (row s: s, s + 1, ..., 15, then zero bytes), s from 0 to 16.
+constexpr std::array<PackRow, 17> MakeShiftRows() {
+    std::array<PackRow, 17> rows{};
+    for (unsigned s = 0; s <= 16; ++s)
+        for (unsigned i = 0; i < 16; ++i)
+            rows[s].index[i] = static_cast<unsigned char>(s + i < 16 ? s + i : 0x80);
+    return rows;
+}
+constexpr std::array<PackRow, 17> kShiftDown = MakeShiftRows();
+
+// v's bytes moved down by s (0 to 16) bytes, zeros shifted in at the top.
+inline __m128i ShiftDown(__m128i v, unsigned s) noexcept {
+    return _mm_shuffle_epi8(
+        v, _mm_load_si128(reinterpret_cast<const __m128i*>(kShiftDown[s].index)));
 }
 
-// Copies the kept bytes (at most 32) of a block packed on the stack to
-// out, nothing more; returns the cursor.  Two stores of a width that the
-// count reaches, overlapping in the middle, as a C library's memcpy does
-// for short copies, without calling it.
-inline char* CopyKept(const char* packed, std::size_t kept, char* out) noexcept {
-    if (kept >= 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept - 16),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + kept - 16)));
-    } else if (kept >= 8) {
-        Store8(out, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(packed)));
-        Store8(out + kept - 8, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(packed + kept - 8)));
-    } else if (kept >= 4) {
-        CopyFixed<4>(out, packed);
-        CopyFixed<4>(out + kept - 4, packed + kept - 4);
-    } else if (kept >= 2) {
-        CopyFixed<2>(out, packed);
-        CopyFixed<2>(out + kept - 2, packed + kept - 2);
-    } else if (kept == 1) {
-        *out = *packed;
+// v's bytes moved up by s (0 to 8) bytes, zeros shifted in at the bottom:
+// the shuffle control is read from 8 - s bytes into kUp.
+inline __m128i ShiftUpToEight(__m128i v, unsigned s) noexcept {
+    alignas(16) static constexpr unsigned char kUp[24] = {
+        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 1, 2,  3,
+        4,    5,    6,    7,    8,    9,    10,   11,   12, 13, 14, 15};
+    return _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kUp + 8 - s)));
+}
+
+// The first n (0 to 16) bytes of v stored at out, nothing more: two stores
+// of a width that n reaches, overlapping in the middle, as a C library's
+// memcpy copies short runs (without calling it, and without the stall of
+// reloading bytes just stored piecewise).
+inline void StoreFirst(char* out, __m128i v, unsigned n) noexcept {
+    if (n == 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    } else if (n >= 8) {
+        Store8(out, v);
+        Store8(out + n - 8, ShiftDown(v, n - 8));
+    } else if (n >= 4) {
+        const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+        const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftDown(v, n - 4)));
+        __builtin_memcpy(out, &first, 4);
+        __builtin_memcpy(out + n - 4, &last, 4);
+    } else if (n > 0) {
+        const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+        out[0] = static_cast<char>(bytes);
+        out[n / 2] = static_cast<char>(bytes >> (8 * (n / 2)));
+        out[n - 1] = static_cast<char>(bytes >> (8 * (n - 1)));
     }
-    return out + kept;
+}
+
+// The kept bytes of a 16-byte block, contiguous at the front of a register
+// (zeros after them), and their count.
+inline __m128i PackedBlock16(__m128i v, unsigned mask, unsigned& kept) noexcept {
+    const unsigned low = mask & 0xFF, high = mask >> 8;
+    // Each group's 8 bytes, the upper half of the register cleared (the
+    // rows' other halves select bytes too).
+    const __m128i lowGroup = _mm_move_epi64(_mm_shuffle_epi8(v, PackControl(low, false)));
+    const __m128i highGroup = _mm_move_epi64(_mm_shuffle_epi8(v, PackControl(high, true)));
+    kept = kBitCount[low] + kBitCount[high];
+    return _mm_or_si128(lowGroup, ShiftUpToEight(highGroup, kBitCount[low]));
 }
 
 // PackBlock16 without the spill: nothing is written past the kept bytes.
 inline char* PackBlock16Exact(__m128i v, unsigned mask, char* out) noexcept {
-    alignas(16) char packed[16 + 8];
-    const std::size_t kept = static_cast<std::size_t>(PackBlock16(v, mask, packed) - packed);
-    return CopyKept(packed, kept, out);
+    unsigned kept;
+    const __m128i packed = PackedBlock16(v, mask, kept);
+    StoreFirst(out, packed, kept);
+    return out + kept;
 }
 #endif
 

@@ -17,8 +17,9 @@ std::size_t KeepAlnumSsse3(const char* in, std::size_t n, char* out) noexcept {
         for (; n >= 32; n -= 16, in += 16) {
             const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
             const unsigned nextMask = Mask16(next);
-            cursor = Kept16(nextMask) >= kSlack ? PackBlock16(v, mask, cursor)
-                                                : PackBlock16Exact(v, mask, cursor);
+            cursor = Kept16(nextMask) + kBitCount[mask >> 8] >= kSlack
+                         ? PackBlock16(v, mask, cursor)
+                         : PackBlock16Exact(v, mask, cursor);
             v = next;
             mask = nextMask;
         }

@@ -62,16 +62,8 @@ sql() {  # sql DATABASE ISQL-ARGS...: isql-fb through the server, stops at the f
     isql-fb -q -bail -user SYSDBA -password "$pw" "$@" "127.0.0.1/$port:$data/$db"
 }
 
-# verify DATABASE SCRIPT: the installed check script passes every check.
-verify() {
-    local out=$work/$2.out
-    sql "$1" -i "$scripts/$2" > "$out" 2>&1 || { cat "$out"; fail "$2 did not run"; }
-    if grep -q '^FAIL' "$out" || ! tail -n 3 "$out" | grep -Eq '^[0-9]+ passed, 0 failed *$'; then
-        cat "$out"
-        fail "$2: not every check passed"
-    fi
-    echo "$2: $(grep -Eo '^[0-9]+ passed, 0 failed' "$out")"
-}
+# shellcheck source=verify.sh
+. "$here/verify.sh"   # verify DATABASE SCRIPT
 
 # The server's directories, as its own package lays them out.
 engine=$(dpkg -L "firebird$series-server-core" | grep -E '/plugins/libEngine[0-9]+\.so$')

@@ -10,6 +10,10 @@
 #                                               with the server (cached in ROOT_DIR),
 #                                               both modules called through it, dpkg -r
 #
+# With DEB_SUITE=bullseye the root of "root" is Debian 11 (glibc 2.31, Firebird
+# 3.0.7): the package built here, on Debian 12, installed on the oldest
+# Debian the archive serves.
+#
 # With DEB_FIREBIRD=4.0 the package is the Debian 13 one for its Firebird 4.0
 # (tavudf_VERSION+deb13, preset package-deb13) and the root the Debian 13
 # one of the Firebird 4.0 tests (made by test/fb4/fb4.sh ensure).
@@ -81,9 +85,18 @@ cmd_contents() {
     echo "Depends: $got"
     local names
     names=" $(tr ',' '\n' <<<"$got" | sed 's/^ *//; s/[ (].*//' | tr '\n' ' ')"
-    for want in "${depends[@]}" libc6 libstdc++6; do
+    for want in "${depends[@]}" libc6; do
         case $names in *" $want "*) ;; *) fail "Depends lacks $want" ;; esac
     done
+    # The modules carry the C++ runtime and need glibc 2.17 at most.
+    for want in libstdc++6 libgcc-s1; do
+        case $names in *" $want "*) fail "Depends has $want: the modules need no shared C++ runtime" ;; esac
+    done
+    local libc
+    libc=$(grep -Eo 'libc6 \(>= [0-9.]+\)' <<<"$got" | sed 's/.*>= //; s/)//' || true)
+    if [ -n "$libc" ] && dpkg --compare-versions "$libc" gt 2.17; then
+        fail "Depends asks for libc6 >= $libc; the modules need 2.17 at most"
+    fi
     got=$(dpkg-deb -f "$deb" Description)
     for want in "UdfAccess = Restrict UDF" "never edits firebird.conf" "tavUDR.sql" "License: MIT"; do
         grep -qF "$want" <<<"$got" || fail "the description does not say '$want'"
@@ -112,8 +125,10 @@ cmd_root() {
         # other tests may be running on it.
         [ -e "$root/.debroot-complete" ] || skip "no Debian 13 root in $root (made by the fb4.root test)"
     else
-        debroot_ensure bookworm "$root" firebird3.0-server ||
-            skip "no Debian 12 root (debootstrap of bookworm failed: no archive?)"
+        local suite=${DEB_SUITE:-bookworm}
+        debroot_ensure "$suite" "$root" firebird3.0-server ||
+            skip "no Debian root of $suite (debootstrap of $suite failed: no archive?)"
+        chroot "$root" dpkg-query -W -f='${Package} ${Version}\n' libc6 firebird3.0-server-core
     fi
     # A loopback port nobody listens on (the root shares this machine's network).
     for port in $(shuf -i 20000-45000 -n 50); do

@@ -10,12 +10,15 @@
 #   1. the database of test/migrate/objects.sql, its indexes checked
 #      against natural scans (test/migrate/indexes.sql);
 #   2. an application attached that has called the legacy functions: the
-#      script refuses and changes nothing, also for a user who sees only his
-#      own attachments;
+#      script refuses (the database is not in single-user shutdown) and
+#      changes nothing, also for a user who sees only his own attachments;
 #   3. what CREATE OR ALTER alone would leave, on a copy: stale indexes;
-#   4. the documented move: gfix -shut single -force 0, the script in a
-#      fresh connection, gfix -online normal; the application's attachment
-#      has been ended; the script lists the indexes it rebuilt;
+#   4. the documented move: gfix -shut single -force 0; the script refuses
+#      in a connection that has run the trigger and the procedure; then in
+#      a fresh connection it moves, listing the indexes it rebuilt (among
+#      them those that reach TAV_POWER only through a procedure or
+#      EXECUTE STATEMENT, test/migrate/chains.sql); gfix -online normal;
+#      the application's attachment has been ended;
 #   5. every index agrees with a natural scan again.
 #
 # The output is compared with test/expected/migrate/move.out (temporary
@@ -58,7 +61,7 @@ db=$tmp/move.fdb
 out=$tmp/actual.raw
 
 say "1. the legacy functions: the database, its indexes against natural scans"
-legacy_database "$db" indexes.sql <<'SQL'
+legacy_database "$db" chains.sql indexes.sql <<'SQL'
 -- A user allowed to change the functions, but not to see every attachment.
 GRANT CREATE EXCEPTION TO USER CLERK;
 GRANT DROP ANY EXCEPTION TO USER CLERK;
@@ -103,7 +106,20 @@ INPUT '$src/test/migrate/indexes.sql';
 SQL
 
 say "4. the documented move: single-user mode, the script in a fresh connection, online"
-documented_move "$db"
+tool_run gfix -shut single -force 0 -user SYSDBA "$db"
+
+say "4-1. not after this connection has run the trigger and the procedure; nothing has changed"
+isql_run -user SYSDBA "$db" <<SQL
+UPDATE ITEMS SET DOC = DOC WHERE ID = 1;
+SELECT COUNT(*) AS FIGURES FROM ITEM_FIGURES(0, 300);
+COMMIT;
+INPUT '$src/sql/tavUDR.sql';
+SQL
+isql_run -user SYSDBA "$db" <<< "$functions_sql"
+
+say "4-2. as the first thing in a fresh connection"
+isql_run -user SYSDBA -i "$src/sql/tavUDR.sql" "$db"
+tool_run gfix -online normal -user SYSDBA "$db"
 
 say "4a. the application's attachment was ended by the shutdown"
 before=$(wc -c < "$tmp/holder.out")

@@ -13,6 +13,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
+// glibc's own record of the processor (2.33 and later): a second reading to
+// compare the module's CPUID and XGETBV with, in the test only.
+#if defined(__GLIBC__) && defined(__GLIBC_PREREQ) && (defined(__x86_64__) || defined(__i386__))
+#if __GLIBC_PREREQ(2, 33)
+#define _Bool bool  // the header spells C's boolean type, which clang++ rejects
+#include <sys/platform/x86.h>
+#undef _Bool
+#define TAVUDF_TEST_GLIBC_CPU 1
+#endif
+#endif
 
 #include "myfuncs.h"
 #include "reference.h"
@@ -324,14 +334,25 @@ TEST(Limpa, OutputExactlyAsLongAsTheResult) {
 #endif
 
 #if TAVUDF_KEEPALNUM_X86
-TEST(KeepAlnumVariants, FeatureChecksAgreeWithTheCompiler) {
-    // The module reads the C runtime's record of the processor; the
-    // compiler's own check is an independent reading of the same facts.
+TEST(KeepAlnumVariants, FeatureChecksAgreeWithTheCompilerAndTheCLibrary) {
+    // The module reads the processor itself (CPUID, and XGETBV for the
+    // system's saving of the AVX registers); the compiler's runtime and,
+    // where it has one, glibc's record filled by its loader are independent
+    // readings of the same facts, so the dispatch picks the kernel they would.
     __builtin_cpu_init();
     EXPECT_EQ(tav::CpuHasSse2(), __builtin_cpu_supports("sse2") != 0);
     EXPECT_EQ(tav::CpuHasSsse3(), __builtin_cpu_supports("ssse3") != 0);
     EXPECT_EQ(tav::CpuHasAvx2(),
               __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
+#ifdef TAVUDF_TEST_GLIBC_CPU
+    EXPECT_EQ(tav::CpuHasSse2(), CPU_FEATURE_ACTIVE(SSE2));
+    EXPECT_EQ(tav::CpuHasSsse3(), CPU_FEATURE_ACTIVE(SSSE3));
+    EXPECT_EQ(tav::CpuHasAvx2(), CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT));
+#endif
+    std::printf("kernel chosen: %s\n", tav::CpuHasAvx2()    ? "KeepAlnumAvx2"
+                                      : tav::CpuHasSsse3() ? "KeepAlnumSsse3"
+                                      : tav::CpuHasSse2()  ? "KeepAlnumSse2"
+                                                           : "KeepAlnumBytes");
     for (const Variant& v : Variants())
         if (!v.available) std::printf("%s: not supported by this processor, not run\n", v.name);
 }

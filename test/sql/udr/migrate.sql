@@ -32,10 +32,17 @@ FROM RDB$FUNCTIONS WHERE RDB$SYSTEM_FLAG = 0 ORDER BY RDB$FUNCTION_NAME;
 SELECT ID, DOC_CLEAN, BORN_MONTH, RATE_SQUARED, NOTE_LENGTH FROM PEOPLE_V ORDER BY ID;
 SELECT R FROM GROWTH(1.1, 10);
 
--- The move itself, in a fresh connection to the same database.
+-- The move itself: the database in single-user shutdown (this process's
+-- attachment to it closed first, as the engine holds the file while it is
+-- open), the script in a fresh connection, online again.
 COMMIT;
+CREATE DATABASE '@DB@.other' USER 'SYSDBA';
+SHELL gfix -shut single -force 0 -user SYSDBA @DB@;
 CONNECT '@DB@' USER 'SYSDBA';
 INPUT '@SRC@/sql/tavUDR.sql';
+CONNECT '@DB@.other' USER 'SYSDBA';
+SHELL gfix -online normal -user SYSDBA @DB@;
+CONNECT '@DB@' USER 'SYSDBA';
 SELECT 'routines' AS STAGE, RDB$FUNCTION_NAME, RDB$LEGACY_FLAG, RDB$ENGINE_NAME, RDB$ENTRYPOINT
 FROM RDB$FUNCTIONS WHERE RDB$SYSTEM_FLAG = 0 ORDER BY RDB$FUNCTION_NAME;
 SELECT ID, DOC_CLEAN, BORN_MONTH, RATE_SQUARED, NOTE_LENGTH FROM PEOPLE_V ORDER BY ID;
