@@ -77,24 +77,19 @@ cmd_contents() {
     done
 }
 
-# The Debian 12 root that Firebird 5's tarball runs in: minbase with the
-# libraries the engine needs and what its install.sh calls (ps, /etc/services).
-# Made once, then reused; every run works on a throwaway overlay of it.
-fb5_root() {
-    debroot_ensure bookworm "$1" libtommath1 libtomcrypt1 libncurses6 libicu72 procps netbase
-}
-
 cmd_fb5() {
     local version=$2 root=$3 engines reason
     the_tarball "$1" "$version" x86_64
-    # shellcheck source=../../tools/debroot.sh
-    . "$src/tools/debroot.sh"
+    # The Debian 12 root that Firebird 5's tarball runs in, shared with the
+    # fb5 tests: made once, then reused on a throwaway overlay.
+    # shellcheck source=../../tools/fb5root.sh
+    . "$src/tools/fb5root.sh"
     reason=$(debroot_skip_reason)
     [ -z "$reason" ] || skip "$reason"
     command -v ip >/dev/null || skip "needs ip (apt-get install iproute2) for the server's own network"
     engines=${TAVUDF_ENGINES:-$src/../shared/engines}
     [ -f "$engines/$FB5_TARBALL" ] || skip "no Firebird 5.0.4 release tarball ($engines/$FB5_TARBALL)"
-    if ! fb5_root "$root"; then
+    if ! fb5root_ensure "$root"; then
         [ -e "$root/.debroot-complete" ] || skip "no Debian 12 root in $root (is the archive reachable?)"
         echo "fb5: the archive could not be reached; $root is used as it was"
     fi
