@@ -223,10 +223,20 @@ client_pids=()
 kill -0 "$server_pid" 2>/dev/null || fail "the server is NOT RUNNING"
 echo "server: still running"
 
+# A run that gfix -shut -force ended part-way: the lines before the
+# server's error are the start of one reference, and the error says why.
+cut_short() {  # cut_short RUN REFERENCE
+    grep -Eq '335544528|335544856|shutdown' "$1" || return 1
+    local kept
+    kept=$(sed -n '/Statement failed\|shutdown\|335544/q;p' "$1" | wc -l)
+    [ "$kept" -gt 0 ] || return 1
+    cmp -s <(head -n "$kept" "$1") <(head -n "$kept" "$2")
+}
+
 # Every run against the references.
 bad=0
 for who in app sysdba; do
-    legacy=0 routines=0 refused=0 late=0
+    legacy=0 routines=0 refused=0 cut=0 late=0
     for f in "$tmp/runs/$who".*; do
         t=${f##*.}
         if cmp -s "$f" "$tmp/$who.legacy"; then
@@ -237,13 +247,19 @@ for who in app sysdba; do
         elif grep -Eq '335544528|shutdown' "$f" && ! grep -q '^[[:space:]]*[0-9]' "$f"; then
             refused=$((refused + 1))
             if [ "$t" -gt "$online" ]; then late=$((late + 1)); fi
+        elif cut_short "$f" "$tmp/$who.legacy"; then
+            cut=$((cut + 1))
+            if [ "$t" -gt "$online" ]; then late=$((late + 1)); fi
         else
             echo "$who: a run gave other answers ($(basename "$f")):"
             diff "$tmp/$who.udr" "$f" | head -20 || true
+            echo "$who: against the legacy reference:"
+            diff "$tmp/$who.legacy" "$f" | head -20 || true
             bad=$((bad + 1))
         fi
     done
-    echo "$who: legacy answers $legacy, routines' answers $routines, refused by the shutdown $refused"
+    echo "$who: legacy answers $legacy, routines' answers $routines, refused by the shutdown $refused," \
+         "legacy answers cut short by it $cut"
     [ "$routines" -gt 0 ] || { echo "$who: no run after the move"; bad=$((bad + 1)); }
     [ "$late" -eq 0 ] || { echo "$who: $late runs after the move without the routines' answers"; bad=$((bad + 1)); }
 done
