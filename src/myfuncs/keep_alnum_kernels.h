@@ -74,14 +74,15 @@ inline __m128i AlnumBytes16(__m128i v) noexcept {
 // not pay on the processors measured, where the stores, not the
 // classification, bound the loop.
 //
-// A group's store reaches 8 bytes from its cursor: past the block's kept
-// bytes by 7 less the last group's count.  The output may be exactly as long
-// as the result and its NUL, so a block's groups are stored so only when the
-// next block, already loaded and classified, keeps enough bytes to be
-// written over the spill (with the last group's, at least kSlack), the
-// result then ending past it; otherwise the block is packed in a register
-// and only its kept bytes are stored.  In place, the spill lands in the next
-// block, which has been read already.
+// A group's store reaches 8 bytes from its cursor, and the cursor is never
+// ahead of the group's first byte, so no store passes the end of the block
+// being read: in place, nothing unread is overwritten.  Past the block's
+// kept bytes the last store reaches by 7 less the last group's count.  The
+// output may be exactly as long as the result and its NUL, so a block's
+// groups are stored so only when the next block, classified first, keeps
+// enough bytes to be written over the spill (with the last group's, at
+// least kSlack), the result then ending past it; otherwise the block is
+// packed in a register and only its kept bytes are stored.
 
 constexpr unsigned kSlack = 7;
 
@@ -130,7 +131,8 @@ inline void Store8(char* out, __m128i v) noexcept {
 inline unsigned Kept16(unsigned mask) noexcept { return kBitCount[mask & 0xFF] + kBitCount[mask >> 8]; }
 
 // The kept-byte mask of the 16-byte block at in.
-inline unsigned Mask16(__m128i v) noexcept {
+inline unsigned Mask16(const char* in) noexcept {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     return static_cast<unsigned>(_mm_movemask_epi8(AlnumBytes16(v)));
 }
 

@@ -8,22 +8,20 @@
 namespace tav {
 
 std::size_t KeepAlnumSsse3(const char* in, std::size_t n, char* out) noexcept {
-    // Each block is stored once the next one is loaded and classified: its
-    // kept bytes decide whether the block may spill (keep_alnum_kernels.h).
+    // Each block is stored once the next one is classified: its kept bytes
+    // decide whether the block may spill (keep_alnum_kernels.h).
     char* cursor = out;
     if (n >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        unsigned mask = Mask16(v);
+        unsigned mask = Mask16(in);
         for (; n >= 32; n -= 16, in += 16) {
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
-            const unsigned nextMask = Mask16(next);
-            cursor = Kept16(nextMask) + kBitCount[mask >> 8] >= kSlack
+            const unsigned next = Mask16(in + 16);
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            cursor = Kept16(next) + kBitCount[mask >> 8] >= kSlack
                          ? PackBlock16(v, mask, cursor)
                          : PackBlock16Exact(v, mask, cursor);
-            v = next;
-            mask = nextMask;
+            mask = next;
         }
-        cursor = PackBlock16Exact(v, mask, cursor);
+        cursor = PackBlock16Exact(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), mask, cursor);
         n -= 16;
         in += 16;
     }
