@@ -23,6 +23,7 @@
 set(TAVUDF_MAINTAINER "tavUDF maintainers <maintainers@tavudf.example>" CACHE STRING
     "Maintainer named in the packages")
 set(_module_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+include(sql/verify-scripts.cmake)  # the check scripts, made in TAVUDF_VERIFY_DIR
 
 # Builds made before these rules cached a module directory under the prefix.
 if(TAVUDF_UDF_DIR STREQUAL "${CMAKE_INSTALL_LIBDIR}/firebird/3.0/UDF")
@@ -36,9 +37,9 @@ if(WIN32)
   set(TAVUDF_DOC_DIR "doc/tavUDF" CACHE PATH "Install directory of the scripts and documents")
   set(TAVUDF_SQL_DIR "${TAVUDF_DOC_DIR}")
   set(_sql_scripts sql/tavUDF.sql sql/tavUDF-drop.sql sql/tavUDF-power-builtin.sql
-                   sql/tavUDF-verify.sql)
+                   ${TAVUDF_VERIFY_DIR}/tavUDF-verify.sql)
   if(TARGET tavUDR)
-    list(APPEND _sql_scripts sql/tavUDR.sql sql/tavUDR-drop.sql sql/tavUDR-verify.sql)
+    list(APPEND _sql_scripts sql/tavUDR.sql sql/tavUDR-drop.sql ${TAVUDF_VERIFY_DIR}/tavUDR-verify.sql)
   endif()
 else()
   # Earlier builds cached a path relative to the prefix, where no server looks.
@@ -54,7 +55,8 @@ else()
   set(TAVUDF_SQL_DIR "${CMAKE_INSTALL_DATAROOTDIR}/tavudf" CACHE PATH
       "Install directory of the SQL scripts")
   set(_sql_scripts sql/tavUDF.sql sql/tavUDF-drop.sql sql/tavUDF-power-builtin.sql
-                   sql/tavUDF-verify.sql sql/tavUDR.sql sql/tavUDR-drop.sql sql/tavUDR-verify.sql)
+                   ${TAVUDF_VERIFY_DIR}/tavUDF-verify.sql sql/tavUDR.sql sql/tavUDR-drop.sql
+                   ${TAVUDF_VERIFY_DIR}/tavUDR-verify.sql)
 endif()
 
 install(TARGETS tavUDF LIBRARY DESTINATION "${TAVUDF_UDF_DIR}" PERMISSIONS ${_module_permissions})

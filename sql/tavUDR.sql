@@ -250,6 +250,16 @@ CREATE OR ALTER FUNCTION STRBLOB (S VARCHAR(8191))
   RETURNS BLOB SUB_TYPE TEXT
   EXTERNAL NAME 'tavUDR!StrBlob' ENGINE UDR;
 
+/*
+ * TAV_VERSION(): the version of the module the server has loaded, as
+ * 'tavUDR 1.1.0'.  A module file replaced on disk is loaded only when the
+ * server restarts; until then this gives the version still running.
+ */
+CREATE OR ALTER FUNCTION TAV_VERSION ()
+  RETURNS VARCHAR(32) CHARACTER SET ASCII DETERMINISTIC
+  EXTERNAL NAME 'tavUDR!Version' ENGINE UDR;
+COMMENT ON FUNCTION TAV_VERSION IS 'tavUDR 1.1.0: the version of the module the server has loaded';
+
 COMMIT;
 
 /*

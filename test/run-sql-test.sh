@@ -1,46 +1,50 @@
 #!/usr/bin/env bash
-# run-sql-test.sh NAME MODULE [--accept] [--udr UDR_MODULE]
+# run-sql-test.sh NAME MODULE [--udr UDR_MODULE] [--version VERSION] [--accept]
 #
 # Runs test/sql/NAME.sql through a private embedded Firebird engine that loads
 # MODULE (the built tavUDF.so), in a fresh database on which sql/tavUDF.sql
-# has been run, and compares the output with test/expected/NAME.out.
+# has been run, and compares the output with its expected file.  With --udr,
+# the engine also loads UDR_MODULE (the built libtavUDR.so) as a UDR module
+# and the database is declared with sql/tavUDR.sql instead; the legacy module
+# stays loadable, so a test may declare it under other names to compare the
+# two.  NAME is the test's path under test/sql without .sql: fdom, or
+# fb4/power_wide for a test of Firebird 4 and later alone (test/sql/fb4/).
 #
-# With --udr, the engine also loads UDR_MODULE (the built libtavUDR.so) as a
-# UDR module, the database is declared with sql/tavUDR.sql instead, and the
-# output is compared with test/expected/NAME.udr.out, or with NAME.out where
-# there is no such file (the two modules agree).  The legacy module stays
-# loadable, so a test may declare it under other names to compare the two.
-# Tests of the UDR module alone are named udr/NAME (test/sql/udr/NAME.sql,
-# test/expected/udr/NAME.udr.out).
+# Expected outputs.  The expected file of test/sql/NAME.sql is
+#   test/expected/[ENGINE/]NAME.out       for the legacy module,
+#   test/expected/[ENGINE/]NAME.udr.out   for the UDR module,
+# where ENGINE/ (fb4/, fb5/, fb6/) is there only where that engine's answer
+# differs from Firebird 3.0's, and NAME.udr.out only where the UDR module's
+# answer differs from the legacy module's.  FB_EXPECTED_DIRS names the
+# engine's folders, its own first, then those of the engines it falls back
+# on ("fb5 fb4" for Firebird 5.0, test/fb5/fb5.sh; with only FB_DEBROOT set,
+# Firebird 4.0 in a Debian 13 root, it is "fb4"); a folder that is the
+# test's own (fb4 for fb4/NAME) is skipped.  The expected file is the first
+# that exists of: each folder's NAME.udr.out, then the shared NAME.udr.out
+# (these two for --udr only), each folder's NAME.out, the shared NAME.out.
+# --accept writes the output as the run's own file (the engine's
+# NAME[.udr].out, or the shared one on Firebird 3.0) only where it differs
+# from the file it would otherwise fall back on, and removes the own file
+# where it does not.
 #
-# On another engine, FB_EXPECTED_DIRS names the directories of
-# test/expected that hold its own answers, its own first, then those it
-# shares with the engines before it (test/fb5/fb5.sh: "fb5 fb4" for
-# Firebird 5.0; with only FB_DEBROOT set, Firebird 4.0 in a Debian 13 root,
-# tools/fbenv4.sh, it is "fb4").  The expected file is the first of
-# test/expected/DIR/<the same path> that exists, the shared one where none
-# does; --accept then writes the engine's own file only where the output
-# differs from the one it would fall back on, and removes it where it does
-# not.  Tests of Firebird 4 alone are named fb4/NAME (test/sql/fb4/NAME.sql,
-# test/expected/fb4/NAME.out or NAME.udr.out).
-#
-# A line "-- charset: X" among the first five picks the database and
-# connection character set (default UTF8).  --accept writes the output as the
-# new expected file; with --udr it writes NAME.udr.out, or removes it when the
-# output is exactly NAME.out.  Temporary paths are replaced by @TMP@ and the
-# source tree by @SRC@.  @SRC@ in a test stands for the source tree, as in
-# INPUT '@SRC@/sql/x.sql', @VERIFY@ for the check script of the module
-# under test (sql/tavUDF-verify.sql, with --udr sql/tavUDR-verify.sql), and
-# @DB@ for the test's database, as in CONNECT '@DB@' USER 'SYSDBA' (a fresh
-# connection).
+# In the output, the project version (--version, else $TAVUDF_VERSION, else
+# the project() line of CMakeLists.txt) reads @VERSION@, temporary paths
+# @TMP@ and the source tree @SRC@.  In a test, @SRC@ stands for the source
+# tree, as in INPUT '@SRC@/sql/x.sql'; @VERIFY@ for the check script of the
+# module under test (tavUDF-verify.sql, with --udr tavUDR-verify.sql, made
+# from sql/ as the build makes it); @DB@ for the test's database, as in
+# CONNECT '@DB@' USER 'SYSDBA' (a fresh connection).  A line
+# "-- charset: X" among the first five picks the database and connection
+# character set (default UTF8).
 set -euo pipefail
 name=$1 module=$2
 shift 2
-accept= udr_module=
+accept= udr_module= version=${TAVUDF_VERSION:-}
 while [ $# -gt 0 ]; do
     case $1 in
         --accept) accept=--accept ;;
         --udr) udr_module=${2:?--udr needs the path of libtavUDR.so}; shift ;;
+        --version) version=${2:?--version needs the project version}; shift ;;
         *) echo "run-sql-test.sh: unknown argument $1" >&2; exit 2 ;;
     esac
     shift
@@ -48,32 +52,40 @@ done
 src=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=../tools/fbenv.sh
 . "$src/tools/fbenv.sh"
+if [ -z "$version" ]; then
+    version=$(sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' "$src/CMakeLists.txt" | head -n 1)
+fi
+[ -n "$version" ] || { echo "run-sql-test.sh: no project version (--version)" >&2; exit 2; }
 
 test_sql=$src/test/sql/$name.sql
-expected=$src/test/expected/$name.out
-declarations=$src/sql/tavUDF.sql
-verify=$src/sql/tavUDF-verify.sql
-if [ -n "$udr_module" ]; then
-    declarations=$src/sql/tavUDR.sql
-    verify=$src/sql/tavUDR-verify.sql
-    udr_expected=$src/test/expected/$name.udr.out
-    if [ -f "$udr_expected" ] || [ ! -f "$expected" ]; then expected=$udr_expected; fi
-fi
-# engine_expected: the engine's own file; fallback_expected: what it shadows.
+[ -f "$test_sql" ] || { echo "run-sql-test.sh: no test $test_sql" >&2; exit 2; }
+module_name=tavUDF
+[ -n "$udr_module" ] && module_name=tavUDR
+
+# The candidates for the expected file, in the order above; own: the first.
 read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-${FB_DEBROOT:+fb4}}"
-engine_expected=
-if [ ${#engine_dirs[@]} -gt 0 ] && [[ $expected != "$src/test/expected/${engine_dirs[0]}/"* ]]; then
-    rel=${expected#"$src/test/expected/"}
-    engine_expected=$src/test/expected/${engine_dirs[0]}/$rel
-    fallback_expected=$expected
-    for d in "${engine_dirs[@]:1}"; do
-        if [ -f "$src/test/expected/$d/$rel" ]; then fallback_expected=$src/test/expected/$d/$rel; break; fi
-    done
-    expected=$fallback_expected
-    [ -f "$engine_expected" ] && expected=$engine_expected
+dirs=()
+for d in "${engine_dirs[@]}"; do
+    [[ $name == "$d/"* ]] || dirs+=("$src/test/expected/$d/")
+done
+dirs+=("$src/test/expected/")
+candidates=()
+if [ -n "$udr_module" ]; then
+    for d in "${dirs[@]}"; do candidates+=("$d$name.udr.out"); done
 fi
+for d in "${dirs[@]}"; do candidates+=("$d$name.out"); done
+own=${candidates[0]}
+expected= fallback=
+for f in "${candidates[@]}"; do
+    if [ -f "$f" ]; then expected=$f; break; fi
+done
+for f in "${candidates[@]:1}"; do
+    if [ -f "$f" ]; then fallback=$f; break; fi
+done
+
 charset=$(head -n 5 "$test_sql" | sed -n 's/^-- charset: *\([A-Za-z0-9_]*\).*/\1/p' | head -n 1)
 charset=${charset:-UTF8}
+show_status=$(head -n 5 "$test_sql" | grep -c '^-- isql exit status' || true)
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-sql.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -86,52 +98,51 @@ if [ -n "$udr_module" ]; then
     fb_udr_dir "$tmp/root" "$tmp/udr"
 fi
 
-sed -e "s#@VERIFY@#$verify#g" -e "s#@SRC@#$src#g" -e "s#@DB@#$tmp/test.fdb#g" "$test_sql" > "$tmp/$(basename "$name").sql"
+# The check script, made from sql/ as the build makes it.
+verify=$tmp/$module_name-verify.sql
+cmake -DMODULE="$module_name" -DVERSION="$version" -DSOURCE_DIR="$src/sql" -DOUTPUT="$verify" \
+      -P "$src/sql/make-verify.cmake"
+declarations=$src/sql/$module_name.sql
+
+test_copy=$tmp/$(basename "$name").sql
+sed -e "s#@VERIFY@#$verify#g" -e "s#@SRC@#$src#g" -e "s#@DB@#$tmp/test.fdb#g" "$test_sql" > "$test_copy"
 cat > "$tmp/main.sql" <<SQL
 SET BAIL OFF;
 CREATE DATABASE '$tmp/test.fdb' USER 'SYSDBA' DEFAULT CHARACTER SET $charset;
 INPUT '$declarations';
-INPUT '$tmp/$(basename "$name").sql';
+INPUT '$test_copy';
 SQL
 
-fb_isql "$tmp/root" -q -m -ch "$charset" -user SYSDBA -i "$tmp/main.sql" > "$tmp/raw.out" 2>&1 || true
-sed -e "s#$tmp#@TMP@#g" -e "s#$src#@SRC@#g" -e 's/[[:space:]]*$//' "$tmp/raw.out" > "$tmp/actual.out"
+status=0
+fb_isql "$tmp/root" -q -m -ch "$charset" -user SYSDBA -i "$tmp/main.sql" > "$tmp/raw.out" 2>&1 || status=$?
+[ "$show_status" = 0 ] || echo "isql exit status: $status" >> "$tmp/raw.out"
+version_re=$(printf '%s' "$version" | sed 's/[.]/[.]/g')
+sed -e "s#$tmp#@TMP@#g" -e "s#$src#@SRC@#g" -e "s/\\b$version_re\\b/@VERSION@/g" \
+    -e 's/[[:space:]]*$//' "$tmp/raw.out" > "$tmp/actual.out"
 
-if [ "$accept" = --accept ] && [ -n "$engine_expected" ]; then
-    if cmp -s "$fallback_expected" "$tmp/actual.out"; then
-        rm -f "$engine_expected"
-        echo "output matches $fallback_expected; no ${engine_dirs[0]} file kept"
-    else
-        mkdir -p "$(dirname "$engine_expected")"
-        cp "$tmp/actual.out" "$engine_expected"
-        echo "accepted $engine_expected"
-    fi
-    exit 0
-fi
+what="$name${udr_module:+ (UDR)}"
 if [ "$accept" = --accept ]; then
-    shared=$src/test/expected/$name.out
-    if [ -n "$udr_module" ] && [ -f "$shared" ] && cmp -s "$shared" "$tmp/actual.out"; then
-        # The modules agree: NAME.out serves both, no NAME.udr.out is kept.
-        if [ -f "$udr_expected" ]; then
-            rm "$udr_expected"
-            echo "output matches $shared; removed $udr_expected"
+    if [ -n "$fallback" ] && cmp -s "$fallback" "$tmp/actual.out"; then
+        if [ -f "$own" ]; then
+            rm "$own"
+            echo "output matches ${fallback#"$src/"}; removed ${own#"$src/"}"
         else
-            echo "output matches $shared; nothing written"
+            echo "output matches ${fallback#"$src/"}; nothing written"
         fi
-        exit 0
+    else
+        mkdir -p "$(dirname "$own")"
+        cp "$tmp/actual.out" "$own"
+        echo "accepted ${own#"$src/"}"
     fi
-    [ -n "$udr_module" ] && expected=$udr_expected
-    cp "$tmp/actual.out" "$expected"
-    echo "accepted $expected"
     exit 0
 fi
-if [ ! -f "$expected" ]; then
-    echo "no expected output $expected; output was:" >&2
+if [ -z "$expected" ]; then
+    echo "no expected output ${own#"$src/"}; output was:" >&2
     cat "$tmp/actual.out" >&2
     exit 1
 fi
 if ! diff -u "$expected" "$tmp/actual.out"; then
-    echo "FAILED: $name${udr_module:+ (UDR)} (run with --accept after checking the diff)" >&2
+    echo "FAILED: $what against ${expected#"$src/"} (run with --accept after checking the diff)" >&2
     exit 1
 fi
-echo "ok: $name${udr_module:+ (UDR)}"
+echo "ok: $what (${expected#"$src/"})"

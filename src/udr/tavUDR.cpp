@@ -2,7 +2,7 @@
 //
 // The server's UDR engine loads libtavUDR.so from the directory in the
 // `path` of UDR_config in plugins.conf (by default plugins/udr), calls
-// firebird_udr_plugin once and gets four function factories, one per entry
+// firebird_udr_plugin once and gets one function factory per entry
 // name:
 //
 //   EXTERNAL NAME 'tavUDR!Power'    x^y as the legacy Power computes it.
@@ -29,6 +29,8 @@
 //       byte, in 65,535-byte segments: one for any VARCHAR; converted by the
 //       server where the declared character sets differ), created through
 //       the attachment; NULL gives NULL.
+//   EXTERNAL NAME 'tavUDR!Version'  () -> VARCHAR, "tavUDR <version>": the
+//       version of the module file that the server has loaded.
 //
 // A declaration the routine cannot serve (a wrong number of arguments or a
 // type it does not read) is refused when it is declared and whenever the
@@ -56,6 +58,7 @@
 #include <initializer_list>
 
 #include "myfuncs.h"
+#include "tav_version.h"
 #include "udr_plumbing.h"
 
 using namespace Firebird;
@@ -477,12 +480,49 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Version
+
+class VersionRoutine final : public Routine<VersionRoutine> {
+public:
+    static constexpr char kVersion[] = "tavUDR " TAV_VERSION;
+    static constexpr unsigned kLength = sizeof kVersion - 1;
+
+    VersionRoutine(Status* status, IExternalContext*, IRoutineMetadata* metadata)
+        : sig_(status, metadata) {
+        Released<IMessageMetadata> in(metadata->getInputMetadata(status));
+        Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
+        sig_.ExpectCounts(status, in.get(), out.get(), 0, "() RETURNS VARCHAR(32)");
+        static constexpr unsigned kVarying[] = {SQL_VARYING};
+        out_ = sig_.Expect(status, out.get(), 0, "the result", kVarying, "VARCHAR");
+        if (out_.length < kLength) {
+            char text[128];
+            std::snprintf(text, sizeof text, "the result holds %u bytes; it must hold %u",
+                          out_.length, kLength);
+            sig_.Refuse(status, text);
+        }
+    }
+
+    void execute(Status*, IExternalContext*, void*, void* outMsg) override {
+        auto* out = static_cast<unsigned char*>(outMsg);
+        const auto n = static_cast<ISC_USHORT>(kLength);
+        std::memcpy(out + out_.offset, &n, sizeof n);
+        std::memcpy(out + out_.offset + sizeof n, kVersion, kLength);
+        SetNull(out, out_, false);
+    }
+
+private:
+    Signature sig_;
+    Field out_{};
+};
+
+// ---------------------------------------------------------------------------
 // Factories: one per entry name, statically allocated, stateless.
 
 Factory<PowerRoutine> powerFactory;
 Factory<FdomRoutine> fdomFactory;
 Factory<LimpaRoutine> limpaFactory;
 Factory<StrBlobRoutine> strBlobFactory;
+Factory<VersionRoutine> versionFactory;
 
 }  // namespace
 }  // namespace tav
@@ -494,5 +534,6 @@ extern "C" FB_DLL_EXPORT FB_BOOLEAN* FB_UDR_PLUGIN_ENTRY_POINT(IStatus* status,
                                {{"Power", &tav::powerFactory},
                                 {"FDOM", &tav::fdomFactory},
                                 {"Limpa", &tav::limpaFactory},
-                                {"StrBlob", &tav::strBlobFactory}});
+                                {"StrBlob", &tav::strBlobFactory},
+                                {"Version", &tav::versionFactory}});
 }

@@ -1,5 +1,6 @@
 -- The check script against functions declared otherwise than in tavUDF.sql:
 -- each mistake shows as FAIL lines and in the count.
+-- isql exit status: 1, from the script's last statement, which fails.
 --   TAV_POWER with a FLOAT result: answers rounded to single precision.
 --   FDOM without NULL: a NULL timestamp reaches the module as 17 November 1858.
 --   LIMPA from a module the server does not have.
@@ -21,4 +22,4 @@ DECLARE EXTERNAL FUNCTION STRBLOB
   CSTRING(100) CHARACTER SET NONE, BLOB
   RETURNS PARAMETER 2 ENTRY_POINT 'StrBlob' MODULE_NAME 'tavUDF';
 COMMIT;
-INPUT '@SRC@/sql/tavUDF-verify.sql';
+INPUT '@VERIFY@';

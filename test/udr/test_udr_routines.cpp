@@ -203,14 +203,14 @@ protected:
     }
 };
 
-TEST_F(Udr, EntryPointRegistersTheFourFunctions) {
+TEST_F(Udr, EntryPointRegistersEveryFunction) {
     Modules& m = Loaded();
     std::vector<std::string> names;
     for (const auto& f : m.plugin.functions) {
         names.push_back(f.first);
         EXPECT_NE(f.second, nullptr);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"FDOM", "Limpa", "Power", "StrBlob"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"FDOM", "Limpa", "Power", "StrBlob", "Version"}));
     ASSERT_NE(m.myUnloadFlag, nullptr);
     EXPECT_EQ(*m.myUnloadFlag, FB_FALSE);
     EXPECT_EQ(theirUnloadFlag, FB_FALSE);
@@ -220,7 +220,7 @@ TEST_F(Udr, EntryPointRegistersTheFourFunctions) {
     EXPECT_EQ(m.entry(raw, &theirUnloadFlag, &again), m.myUnloadFlag);
     EXPECT_FALSE(raw->Failed());
     raw->dispose();
-    EXPECT_EQ(again.functions.size(), 4u);
+    EXPECT_EQ(again.functions.size(), 5u);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 -- The check script against routines declared otherwise than in tavUDR.sql:
 -- each mistake shows as FAIL lines and in the count.
+-- isql exit status: 1, from the script's last statement, which fails.
 --   TAV_POWER with INTEGER arguments: the server rounds 123.45 to 123.
 --   TAV_POWER_N18_4 not declared.
 --   FDOM replaced by a PSQL function that keeps the tenth of a millisecond.
@@ -19,4 +20,4 @@ CREATE OR ALTER FUNCTION LIMPA (S VARCHAR(100) CHARACTER SET NONE)
 CREATE OR ALTER FUNCTION STRBLOB (S VARCHAR(100)) RETURNS BLOB SUB_TYPE TEXT
   EXTERNAL NAME 'tavUDR!StrBlob' ENGINE UDR;
 COMMIT;
-INPUT '@SRC@/sql/tavUDR-verify.sql';
+INPUT '@VERIFY@';

@@ -1,0 +1,40 @@
+-- The check script run by a user who is neither the owner nor an
+-- administrator (NOBODY, connected embedded).  With EXECUTE granted on
+-- every function every check passes; without it each call is a FAIL line
+-- naming the missing privilege, and the script ends isql there.
+-- isql exit status: 1, from the script's last statement, which fails.
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE F VARCHAR(63);
+BEGIN
+  FOR SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
+      INTO F
+  DO
+  BEGIN
+    EXECUTE STATEMENT 'REVOKE EXECUTE ON FUNCTION "' || F || '" FROM PUBLIC';
+    EXECUTE STATEMENT 'GRANT EXECUTE ON FUNCTION "' || F || '" TO USER NOBODY';
+  END
+END^
+SET TERM ;^
+COMMIT;
+CONNECT '@DB@' USER 'NOBODY';
+SELECT CURRENT_USER AS CHECKED_AS FROM RDB$DATABASE;
+INPUT '@VERIFY@';
+CONNECT '@DB@' USER 'SYSDBA';
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE F VARCHAR(63);
+BEGIN
+  FOR SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
+      INTO F
+  DO
+    EXECUTE STATEMENT 'REVOKE EXECUTE ON FUNCTION "' || F || '" FROM USER NOBODY';
+END^
+SET TERM ;^
+COMMIT;
+CONNECT '@DB@' USER 'NOBODY';
+SELECT CURRENT_USER AS CHECKED_AS FROM RDB$DATABASE;
+INPUT '@VERIFY@';
+SELECT 'not reached: the check script ends isql' FROM RDB$DATABASE;
