@@ -33,9 +33,15 @@
 # tree, as in INPUT '@SRC@/sql/x.sql'; @VERIFY@ for the check script of the
 # module under test (tavUDF-verify.sql, with --udr tavUDR-verify.sql, made
 # from sql/ as the build makes it); @DB@ for the test's database, as in
-# CONNECT '@DB@' USER 'SYSDBA' (a fresh connection).  A line
-# "-- charset: X" among the first five picks the database and connection
-# character set (default UTF8).
+# CONNECT '@DB@' USER 'SYSDBA' (a fresh connection).
+#
+# Among the first five lines of a test, "-- charset: X" picks the database
+# and connection character set (default UTF8), and "-- isql exit status"
+# ends the output with isql's exit status (non-zero when any statement
+# failed; under SET BAIL ON isql stops at the first failure).  A line
+# "-- @RESTART_WITHOUT_MODULES@" ends the first part of a test: the rest runs
+# in a new engine, as after a restart, connected to the same database, with
+# the module files gone from the directories it loads them from.
 set -euo pipefail
 name=$1 module=$2
 shift 2
@@ -104,8 +110,12 @@ cmake -DMODULE="$module_name" -DVERSION="$version" -DSOURCE_DIR="$src/sql" -DOUT
       -P "$src/sql/make-verify.cmake"
 declarations=$src/sql/$module_name.sql
 
+# The test up to a line "-- @RESTART_WITHOUT_MODULES@", and the rest.
 test_copy=$tmp/$(basename "$name").sql
-sed -e "s#@VERIFY@#$verify#g" -e "s#@SRC@#$src#g" -e "s#@DB@#$tmp/test.fdb#g" "$test_sql" > "$test_copy"
+rest_copy=$tmp/$(basename "$name")-without-modules.sql
+sed -e "s#@VERIFY@#$verify#g" -e "s#@SRC@#$src#g" -e "s#@DB@#$tmp/test.fdb#g" "$test_sql" |
+    awk -v rest="$rest_copy" '/^-- @RESTART_WITHOUT_MODULES@/ { out = rest; next } { print > (out ? out : "/dev/stdout") }' \
+    > "$test_copy"
 cat > "$tmp/main.sql" <<SQL
 SET BAIL OFF;
 CREATE DATABASE '$tmp/test.fdb' USER 'SYSDBA' DEFAULT CHARACTER SET $charset;
@@ -115,6 +125,14 @@ SQL
 
 status=0
 fb_isql "$tmp/root" -q -m -ch "$charset" -user SYSDBA -i "$tmp/main.sql" > "$tmp/raw.out" 2>&1 || status=$?
+if [ -f "$rest_copy" ]; then
+    # A new engine, as after a restart, with the module files gone from
+    # the directories it loads them from.
+    rm -f "$tmp/udf/"* "$tmp/udr/"*
+    printf "CONNECT '%s' USER 'SYSDBA';\nINPUT '%s';\n" "$tmp/test.fdb" "$rest_copy" > "$tmp/rest.sql"
+    status=0
+    fb_isql "$tmp/root" -q -m -ch "$charset" -i "$tmp/rest.sql" >> "$tmp/raw.out" 2>&1 || status=$?
+fi
 [ "$show_status" = 0 ] || echo "isql exit status: $status" >> "$tmp/raw.out"
 version_re=$(printf '%s' "$version" | sed 's/[.]/[.]/g')
 sed -e "s#$tmp#@TMP@#g" -e "s#$src#@SRC@#g" -e "s/\\b$version_re\\b/@VERSION@/g" \
