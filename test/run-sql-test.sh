@@ -45,7 +45,7 @@
 set -euo pipefail
 name=$1 module=$2
 shift 2
-accept= udr_module= version=${TAVUDF_VERSION:-}
+accept='' udr_module='' version=${TAVUDF_VERSION:-}
 while [ $# -gt 0 ]; do
     case $1 in
         --accept) accept=--accept ;;
@@ -81,7 +81,7 @@ if [ -n "$udr_module" ]; then
 fi
 for d in "${dirs[@]}"; do candidates+=("$d$name.out"); done
 own=${candidates[0]}
-expected= fallback=
+expected='' fallback=''
 for f in "${candidates[@]}"; do
     if [ -f "$f" ]; then expected=$f; break; fi
 done

@@ -3,40 +3,29 @@
 -- 'tavUDR X.Y.Z: ...' on the routines), each version found named once, and
 -- "unknown" where no declaration has one; for the routines also the
 -- version of the module loaded.  Every check passes each time.
-SET TERM ^;
-EXECUTE BLOCK AS
-  DECLARE F VARCHAR(63);
-BEGIN
-  FOR SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
-      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
-      INTO F
-  DO
-    EXECUTE STATEMENT 'COMMENT ON FUNCTION "' || F || '" IS NULL';
-END^
-SET TERM ;^
-COMMIT;
 SET HEADING OFF;
+SELECT RDB$SET_CONTEXT('USER_SESSION', 'EACH_FUNCTION', 'COMMENT ON FUNCTION # IS NULL')
+FROM RDB$DATABASE;
+INPUT '@SRC@/test/sql/for_each_function.inc';
 SELECT '-- no comments' FROM RDB$DATABASE;
 INPUT '@VERIFY@';
--- Two versions, and comments that do not name one.
-SET TERM ^;
-EXECUTE BLOCK AS
-  DECLARE F VARCHAR(63);
-  DECLARE M VARCHAR(6);
-BEGIN
-  FOR SELECT TRIM(RDB$FUNCTION_NAME), IIF(RDB$ENGINE_NAME = 'UDR', 'tavUDR', 'tavUDF')
-      FROM RDB$FUNCTIONS
-      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
-      INTO F, M
-  DO
-    EXECUTE STATEMENT 'COMMENT ON FUNCTION "' || F || '" IS '''
-      || CASE F WHEN 'FDOM' THEN M || ' 0.0.2: first day of the month'
-                WHEN 'LIMPA' THEN 'letters and digits: no version'
-                WHEN 'STRBLOB' THEN M || 'x 0.0.3: another module'
-                ELSE M || ' 0.0.1: a comment' END || '''';
-END^
-SET TERM ;^
-COMMIT;
+-- Two versions, and comments that do not name one: one without a version,
+-- one of another module.
 SET HEADING OFF;
+SELECT RDB$SET_CONTEXT('USER_SESSION', 'EACH_FUNCTION', 'COMMENT ON FUNCTION # IS ''% 0.0.1: a comment''')
+FROM RDB$DATABASE;
+INPUT '@SRC@/test/sql/for_each_function.inc';
+SELECT RDB$SET_CONTEXT('USER_SESSION', 'EACH_FUNCTION_NAMED', 'FDOM'),
+       RDB$SET_CONTEXT('USER_SESSION', 'EACH_FUNCTION', 'COMMENT ON FUNCTION # IS ''% 0.0.2: first day''')
+FROM RDB$DATABASE;
+INPUT '@SRC@/test/sql/for_each_function.inc';
+SELECT RDB$SET_CONTEXT('USER_SESSION', 'EACH_FUNCTION_NAMED', 'LIMPA'),
+       RDB$SET_CONTEXT('USER_SESSION', 'EACH_FUNCTION', 'COMMENT ON FUNCTION # IS ''no version: letters''')
+FROM RDB$DATABASE;
+INPUT '@SRC@/test/sql/for_each_function.inc';
+SELECT RDB$SET_CONTEXT('USER_SESSION', 'EACH_FUNCTION_NAMED', 'STRBLOB'),
+       RDB$SET_CONTEXT('USER_SESSION', 'EACH_FUNCTION', 'COMMENT ON FUNCTION # IS ''%x 0.0.3: not ours''')
+FROM RDB$DATABASE;
+INPUT '@SRC@/test/sql/for_each_function.inc';
 SELECT '-- two versions' FROM RDB$DATABASE;
 INPUT '@VERIFY@';
