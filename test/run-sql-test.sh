@@ -29,11 +29,13 @@
 #
 # In the output, the project version (--version, else $TAVUDF_VERSION, else
 # the project() line of CMakeLists.txt) reads @VERSION@, temporary paths
-# @TMP@ and the source tree @SRC@.  In a test, @SRC@ stands for the source
-# tree, as in INPUT '@SRC@/sql/x.sql'; @VERIFY@ for the check script of the
-# module under test (tavUDF-verify.sql, with --udr tavUDR-verify.sql, made
-# from sql/ as the build makes it); @DB@ for the test's database, as in
-# CONNECT '@DB@' USER 'SYSDBA' (a fresh connection).
+# @TMP@, the source tree @SRC@, and the line of a message from the check
+# script @N@ (the build makes the script; its lines move with any change).
+# In a test, @SRC@ stands for the source tree, as in INPUT '@SRC@/sql/x.sql';
+# @VERIFY@ for the check script of the module under test (tavUDF-verify.sql,
+# with --udr tavUDR-verify.sql, made from sql/ as the build makes it); @DB@
+# for the test's database, as in CONNECT '@DB@' USER 'SYSDBA' (a fresh
+# connection).
 #
 # Among the first five lines of a test, "-- charset: X" picks the database
 # and connection character set (default UTF8), and "-- isql exit status"
@@ -136,6 +138,7 @@ fi
 [ "$show_status" = 0 ] || echo "isql exit status: $status" >> "$tmp/raw.out"
 version_re=$(printf '%s' "$version" | sed 's/[.]/[.]/g')
 sed -e "s#$tmp#@TMP@#g" -e "s#$src#@SRC@#g" -e "s/\\b$version_re\\b/@VERSION@/g" \
+    -e 's#^After line [0-9]* in file @TMP@/\(tav[A-Z]*-verify\.sql\)$#After line @N@ in file @TMP@/\1#' \
     -e 's/[[:space:]]*$//' "$tmp/raw.out" > "$tmp/actual.out"
 
 what="$name${udr_module:+ (UDR)}"
