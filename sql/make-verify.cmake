@@ -34,8 +34,7 @@ foreach(p IN LISTS part_names)
     message(FATAL_ERROR "${MODULE}-verify.sql.in: no part -- @${p}")
   endif()
   string(LENGTH "\n-- @${p}\n" marker_length)
-  math(EXPR from "${at} + ${marker_length}")
-  math(EXPR from "${from} - 1")  # from the marker's newline
+  math(EXPR from "${at} + ${marker_length} - 1")  # from the newline ending the marker
   string(SUBSTRING "${text}" ${from} -1 after)
   string(FIND "${after}" "\n-- @" end)
   if(end GREATER_EQUAL 0)

@@ -252,7 +252,7 @@ CREATE OR ALTER FUNCTION STRBLOB (S VARCHAR(8191))
 
 /*
  * TAV_VERSION(): the version of the module the server has loaded, as
- * 'tavUDR 1.1.0'.  A module file replaced on disk is loaded only when the
+ * 'tavUDR X.Y.Z'.  A module file replaced on disk is loaded only when the
  * server restarts; until then this gives the version still running.
  */
 CREATE OR ALTER FUNCTION TAV_VERSION ()
