@@ -22,8 +22,8 @@
 #   4. the drop script refuses while the dependants exist, naming each,
 #      and changes nothing; without them it drops everything; run again it
 #      has nothing to do;
-#   5. a fresh install with the GRANTEE line naming a role (with a double
-#      quote in its name): APP passes the checks with ROLE, is refused
+#   5. a first install, with CLERK attached, the GRANTEE line naming a
+#      role (with a double quote in its name): APP passes the checks with ROLE, is refused
 #      without it; GRANTEE lines naming no role are refused before anything
 #      changes;
 #   6. the script holds VERSION once.
@@ -291,9 +291,21 @@ done
 state > "$tmp/state.bad"
 grep -q '^ *0 *$' "$tmp/state.bad" || { cat "$tmp/state.bad"; fail "a refused GRANTEE declared something"; }
 echo "GRANTEE of no role: refused, nothing declared"
+# A first install, with another user attached.
+mkfifo "$tmp/clerk.in"
+fb_isql "$root" -q -user CLERK -password "$clerk_pw" "$dsn" < "$tmp/clerk.in" > "$tmp/clerk.attached" 2>&1 &
+holder_pid=$!
+exec 7> "$tmp/clerk.in"
+echo "SELECT 'attached' AS STATE FROM RDB\$DATABASE;" >&7
+for _ in $(seq 1 300); do grep -q '^attached' "$tmp/clerk.attached" && break; sleep 0.1; done
+grep -q '^attached' "$tmp/clerk.attached" || { cat "$tmp/clerk.attached"; fail "CLERK did not attach"; }
 grantee 'Quoted "Role"' "$tmp/role.sql"
 as OWNER -i "$tmp/role.sql" > "$tmp/role.out"
-ok_run "$tmp/role.out" "GRANTEE Quoted \"Role\""
+ok_run "$tmp/role.out" "GRANTEE Quoted \"Role\" (a first install, CLERK attached)"
+exec 7>&-
+wait "$holder_pid" || true
+holder_pid=
+echo "a first install with CLERK attached: done"
 as APP -role '"Quoted ""Role"""' -i "$verify" > "$tmp/verify.role"
 echo "APP with the role: $(checks "$tmp/verify.role")"
 all_pass "$tmp/verify.role" "APP with the role"
