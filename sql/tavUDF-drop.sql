@@ -14,7 +14,6 @@
  * POWER of tavUDF-power-builtin.sql is not touched (that script says how to
  * remove it).
  */
-SET BAIL ON;
 SET TERM ^;
 EXECUTE BLOCK RETURNS (TAVUDF_DROP_SQL VARCHAR(200)) AS
   DECLARE IS_ADMIN BOOLEAN;
@@ -25,6 +24,7 @@ EXECUTE BLOCK RETURNS (TAVUDF_DROP_SQL VARCHAR(200)) AS
   DECLARE GRANTOR VARCHAR(63);
   DECLARE FROM_WHO VARCHAR(140);
   DECLARE USED INTEGER = 0;
+  DECLARE DROPPED VARCHAR(1000) = '';
   DECLARE REFUSED DATE;
 BEGIN
   IS_ADMIN = CURRENT_USER IN ('SYSDBA', (SELECT TRIM(MON$OWNER) FROM MON$DATABASE))
@@ -108,7 +108,7 @@ BEGIN
                    || ' uses of the functions, listed above' AS DATE);
   END
 
-  -- Revoke, then drop.
+  -- Revoke, then drop; no row is sent in between.
   FOR SELECT TRIM(RDB$FUNCTION_NAME), TRIM(RDB$OWNER_NAME) FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL
         AND RDB$FUNCTION_NAME IN ('TAV_POWER', 'FDOM', 'LIMPA', 'LIMPA_100', 'STRBLOB')
@@ -139,11 +139,16 @@ BEGIN
           || ' GRANTED BY "' || REPLACE(GRANTOR, '"', '""') || '"';
     END
     EXECUTE STATEMENT 'DROP EXTERNAL FUNCTION ' || NAME;
-    TAVUDF_DROP_SQL = 'dropped: ' || NAME;
+    DROPPED = DROPPED || NAME || ' ';
+  END
+  -- The rows only now: should a change fail, the server undoes them all
+  -- (it keeps what was done before a row was sent).
+  WHILE (DROPPED <> '') DO
+  BEGIN
+    TAVUDF_DROP_SQL = 'dropped: ' || LEFT(DROPPED, POSITION(' ' IN DROPPED) - 1);
+    DROPPED = SUBSTRING(DROPPED FROM POSITION(' ' IN DROPPED) + 1);
     SUSPEND;
   END
 END^
 SET TERM ;^
 COMMIT;
--- Back to isql's default, for a script that runs this one with INPUT.
-SET BAIL OFF;

@@ -18,7 +18,6 @@
  * once an object compiled after this script calls it: alter or drop those
  * objects first; recreated afterwards, they call the built-in again.
  */
-SET BAIL ON;
 SET TERM ^;
 EXECUTE BLOCK RETURNS (TAVUDF_POWER_BUILTIN_SQL VARCHAR(120)) AS
   DECLARE GRANTEE VARCHAR(63) CHARACTER SET UTF8 =
@@ -83,5 +82,3 @@ DECLARE EXTERNAL FUNCTION POWER
 END^
 SET TERM ;^
 COMMIT;
--- Back to isql's default, for a script that runs this one with INPUT.
-SET BAIL OFF;

@@ -28,7 +28,6 @@
  * POWER is a built-in function: the descriptor power is TAV_POWER here
  * (tavUDF-power-builtin.sql declares it as POWER, for those who want that).
  */
-SET BAIL ON;
 SET TERM ^;
 EXECUTE BLOCK RETURNS (TAVUDF_SQL VARCHAR(120)) AS
   DECLARE GRANTEE VARCHAR(63) CHARACTER SET UTF8 =
@@ -42,6 +41,78 @@ EXECUTE BLOCK RETURNS (TAVUDF_SQL VARCHAR(120)) AS
   DECLARE IS_ADMIN BOOLEAN;
   DECLARE OTHERS INTEGER = 0;
   DECLARE REFUSED DATE;
+  -- The functions: name, entry point, declaration, the line of its comment.
+  DECLARE PROCEDURE FUNCTIONS_OF_THIS_SCRIPT RETURNS (NAME VARCHAR(63), ENTRY VARCHAR(63),
+      DECLARATION VARCHAR(2000), INFO VARCHAR(200)) AS
+  BEGIN
+    /*
+     * TAV_POWER(x, y): x raised to the power y, DOUBLE PRECISION.  x and y:
+     * any numeric type (by descriptor); NULL, text and other types give
+     * NULL.  Results that are not finite are refused by the server.
+     */
+    NAME = 'TAV_POWER'; ENTRY = 'Power';
+    DECLARATION = '
+DECLARE EXTERNAL FUNCTION TAV_POWER
+  DOUBLE PRECISION BY DESCRIPTOR,
+  DOUBLE PRECISION BY DESCRIPTOR,
+  DOUBLE PRECISION BY DESCRIPTOR
+  RETURNS PARAMETER 3
+  ENTRY_POINT ''Power'' MODULE_NAME ''tavUDF''';
+    INFO = 'x raised to the power y, any numeric types, DOUBLE PRECISION result';
+    SUSPEND;
+    /*
+     * FDOM(ts): the first day of the month of ts, at the same time of day to
+     * the millisecond.  NULL gives NULL.
+     */
+    NAME = 'FDOM'; ENTRY = 'FDOM';
+    DECLARATION = '
+DECLARE EXTERNAL FUNCTION FDOM
+  TIMESTAMP NULL
+  RETURNS TIMESTAMP
+  ENTRY_POINT ''FDOM'' MODULE_NAME ''tavUDF''';
+    INFO = 'the first day of the month of a TIMESTAMP, same time of day to the millisecond';
+    SUSPEND;
+    /*
+     * LIMPA(s): s with every byte dropped that is not an ASCII letter or
+     * digit.  At most 32,767 bytes; stops at a NUL byte; NULL gives ''.
+     */
+    NAME = 'LIMPA'; ENTRY = 'Limpa';
+    DECLARATION = '
+DECLARE EXTERNAL FUNCTION LIMPA
+  CSTRING(32767) CHARACTER SET NONE NULL,
+  CSTRING(32767) CHARACTER SET NONE
+  RETURNS PARAMETER 2
+  ENTRY_POINT ''Limpa'' MODULE_NAME ''tavUDF''';
+    INFO = 'the string without every byte that is not an ASCII letter or digit';
+    SUSPEND;
+    /*
+     * LIMPA_100(s): LIMPA for up to 100 bytes, short enough for an index key:
+     *   CREATE INDEX PEOPLE_DOC ON PEOPLE COMPUTED BY (LIMPA_100(DOC));
+     */
+    NAME = 'LIMPA_100'; ENTRY = 'Limpa';
+    DECLARATION = '
+DECLARE EXTERNAL FUNCTION LIMPA_100
+  CSTRING(100) CHARACTER SET NONE NULL,
+  CSTRING(100) CHARACTER SET NONE
+  RETURNS PARAMETER 2
+  ENTRY_POINT ''Limpa'' MODULE_NAME ''tavUDF''';
+    INFO = 'LIMPA for strings of up to 100 bytes (index keys)';
+    SUSPEND;
+    /*
+     * STRBLOB(s): a binary BLOB holding the bytes of s (at most 32,767; stops
+     * at a NUL byte); NULL gives an empty blob.  For a text blob:
+     *   CAST(STRBLOB(s) AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8)
+     */
+    NAME = 'STRBLOB'; ENTRY = 'StrBlob';
+    DECLARATION = '
+DECLARE EXTERNAL FUNCTION STRBLOB
+  CSTRING(32767) CHARACTER SET NONE,
+  BLOB
+  RETURNS PARAMETER 2
+  ENTRY_POINT ''StrBlob'' MODULE_NAME ''tavUDF''';
+    INFO = 'a BLOB holding the bytes of the string';
+    SUSPEND;
+  END
 BEGIN
   GRANTEE = TRIM(GRANTEE);
   IF (UPPER(GRANTEE) = 'PUBLIC') THEN
@@ -72,79 +143,12 @@ BEGIN
                    || ' is neither the owner of the database nor an administrator' AS DATE);
   END
 
-  -- The functions, each as a name, its entry point, its declaration and the
-  -- one line of its comment.  A function of that name that is already this
-  -- entry point of the module is kept as it is (ALTER EXTERNAL FUNCTION
-  -- changes only module and entry point, so its arguments and everything
-  -- compiled against it stay); any other declaration of the name stops the
-  -- script before it changes anything.
-  FOR SELECT NAME, ENTRY, DECLARATION, INFO FROM (
-/*
- * TAV_POWER(x, y): x raised to the power y, DOUBLE PRECISION.  x and y: any
- * numeric type (by descriptor); NULL, text and other types give NULL.
- * Results that are not finite are refused by the server.
- */
-    SELECT 1 AS N, 'TAV_POWER' AS NAME, 'Power' AS ENTRY, '
-DECLARE EXTERNAL FUNCTION TAV_POWER
-  DOUBLE PRECISION BY DESCRIPTOR,
-  DOUBLE PRECISION BY DESCRIPTOR,
-  DOUBLE PRECISION BY DESCRIPTOR
-  RETURNS PARAMETER 3
-  ENTRY_POINT ''Power'' MODULE_NAME ''tavUDF''' AS DECLARATION,
-      'x raised to the power y, any numeric types, DOUBLE PRECISION result' AS INFO
-    FROM RDB$DATABASE UNION ALL
-/*
- * FDOM(ts): the first day of the month of ts, at the same time of day to the
- * millisecond.  NULL gives NULL.
- */
-    SELECT 2, 'FDOM', 'FDOM', '
-DECLARE EXTERNAL FUNCTION FDOM
-  TIMESTAMP NULL
-  RETURNS TIMESTAMP
-  ENTRY_POINT ''FDOM'' MODULE_NAME ''tavUDF''',
-      'the first day of the month of a TIMESTAMP, same time of day to the millisecond'
-    FROM RDB$DATABASE UNION ALL
-/*
- * LIMPA(s): s with every byte dropped that is not an ASCII letter or digit.
- * At most 32,767 bytes; stops at a NUL byte; NULL gives ''.
- */
-    SELECT 3, 'LIMPA', 'Limpa', '
-DECLARE EXTERNAL FUNCTION LIMPA
-  CSTRING(32767) CHARACTER SET NONE NULL,
-  CSTRING(32767) CHARACTER SET NONE
-  RETURNS PARAMETER 2
-  ENTRY_POINT ''Limpa'' MODULE_NAME ''tavUDF''',
-      'the string without every byte that is not an ASCII letter or digit'
-    FROM RDB$DATABASE UNION ALL
-/*
- * LIMPA_100(s): LIMPA for up to 100 bytes, short enough for an index key:
- *   CREATE INDEX PEOPLE_DOC ON PEOPLE COMPUTED BY (LIMPA_100(DOC));
- */
-    SELECT 4, 'LIMPA_100', 'Limpa', '
-DECLARE EXTERNAL FUNCTION LIMPA_100
-  CSTRING(100) CHARACTER SET NONE NULL,
-  CSTRING(100) CHARACTER SET NONE
-  RETURNS PARAMETER 2
-  ENTRY_POINT ''Limpa'' MODULE_NAME ''tavUDF''',
-      'LIMPA for strings of up to 100 bytes (index keys)'
-    FROM RDB$DATABASE UNION ALL
-/*
- * STRBLOB(s): a binary BLOB holding the bytes of s (at most 32,767; stops at
- * a NUL byte); NULL gives an empty blob.  For a text blob:
- *   CAST(STRBLOB(s) AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8)
- */
-    SELECT 5, 'STRBLOB', 'StrBlob', '
-DECLARE EXTERNAL FUNCTION STRBLOB
-  CSTRING(32767) CHARACTER SET NONE,
-  BLOB
-  RETURNS PARAMETER 2
-  ENTRY_POINT ''StrBlob'' MODULE_NAME ''tavUDF''',
-      'a BLOB holding the bytes of the string'
-    FROM RDB$DATABASE) ORDER BY N
-    INTO NAME, ENTRY, DECLARATION, INFO
-  DO
-  BEGIN
-    -- Declared otherwise: not a legacy function of this entry point of tavUDF.
+  -- A function of one of these names that is already this entry point of
+  -- the module is kept in place (ALTER EXTERNAL FUNCTION, where the module
+  -- name is spelled otherwise, changes only module and entry point: its
+  -- arguments and everything compiled against it stay); any other
+  -- declaration of the name stops the script before it changes anything.
+  FOR SELECT NAME, ENTRY FROM FUNCTIONS_OF_THIS_SCRIPT INTO NAME, ENTRY DO
     IF (EXISTS (SELECT 1 FROM RDB$FUNCTIONS
                 WHERE RDB$FUNCTION_NAME = :NAME AND RDB$PACKAGE_NAME IS NULL
                   AND NOT (RDB$LEGACY_FLAG = 1 AND TRIM(RDB$ENTRYPOINT) = :ENTRY
@@ -154,22 +158,6 @@ DECLARE EXTERNAL FUNCTION STRBLOB
       TAVUDF_SQL = 'declared otherwise (e.g. a routine of tavUDR.sql), left alone: ' || NAME;
       SUSPEND;
     END
-    ELSE IF (OTHERS = 0) THEN
-    BEGIN
-      IF (EXISTS (SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = :NAME)) THEN
-      BEGIN
-        IF (EXISTS (SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = :NAME
-                      AND RDB$MODULE_NAME IS DISTINCT FROM 'tavUDF')) THEN
-          EXECUTE STATEMENT 'ALTER EXTERNAL FUNCTION ' || NAME
-                            || ' ENTRY_POINT ''' || ENTRY || ''' MODULE_NAME ''tavUDF''';
-      END
-      ELSE
-        EXECUTE STATEMENT DECLARATION;
-      EXECUTE STATEMENT 'COMMENT ON FUNCTION ' || NAME || ' IS '''
-                        || REPLACE('tavUDF ' || VERSION || ': ' || INFO, '''', '''''') || '''';
-      EXECUTE STATEMENT 'GRANT EXECUTE ON FUNCTION ' || NAME || ' TO ' || GRANT_TO;
-    END
-  END
   IF (OTHERS > 0) THEN
   BEGIN
     TAVUDF_SQL = 'To use tavUDF.sql there, remove those first (tavUDR-drop.sql for the routines).';
@@ -177,8 +165,23 @@ DECLARE EXTERNAL FUNCTION STRBLOB
     REFUSED = CAST('tavUDF.sql changed nothing: ' || OTHERS || ' of its names declared otherwise'
                    AS DATE);
   END
+
+  -- The changes.  No row is sent after the first of them: should one fail,
+  -- the server then undoes them all.
+  FOR SELECT NAME, ENTRY, DECLARATION, INFO FROM FUNCTIONS_OF_THIS_SCRIPT
+      INTO NAME, ENTRY, DECLARATION, INFO
+  DO
+  BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = :NAME)) THEN
+      EXECUTE STATEMENT DECLARATION;
+    ELSE IF (EXISTS (SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = :NAME
+                       AND RDB$MODULE_NAME IS DISTINCT FROM 'tavUDF')) THEN
+      EXECUTE STATEMENT 'ALTER EXTERNAL FUNCTION ' || NAME
+                        || ' ENTRY_POINT ''' || ENTRY || ''' MODULE_NAME ''tavUDF''';
+    EXECUTE STATEMENT 'COMMENT ON FUNCTION ' || NAME || ' IS '''
+                      || REPLACE('tavUDF ' || VERSION || ': ' || INFO, '''', '''''') || '''';
+    EXECUTE STATEMENT 'GRANT EXECUTE ON FUNCTION ' || NAME || ' TO ' || GRANT_TO;
+  END
 END^
 SET TERM ;^
 COMMIT;
--- Back to isql's default, for a script that runs this one with INPUT.
-SET BAIL OFF;

@@ -22,7 +22,8 @@
 #   4. the drop script refuses while the dependants exist, naming each,
 #      and changes nothing; without them it drops everything; run again it
 #      has nothing to do;
-#   5. a first install, with CLERK attached, the GRANTEE line naming a
+#   5. tavUDF.sql over a routine of one of its names refuses, having
+#      declared nothing; a first install, with CLERK attached, the GRANTEE line naming a
 #      role (with a double quote in its name): APP passes the checks with ROLE, is refused
 #      without it; GRANTEE lines naming no role are refused before anything
 #      changes;
@@ -276,7 +277,30 @@ ok_run "$tmp/drop.again" "the drop script run again"
 ! grep -q 'dropped' "$tmp/drop.again" || fail "the second drop dropped something"
 echo "dropped: $(grep -c 'dropped:' "$tmp/drop.out") functions; run again: nothing to do"
 
-step "5. GRANTEE lines naming a role"
+step "5. GRANTEE lines naming a role; a name declared otherwise"
+# tavUDF.sql over a routine of the same name: it stops there, and the
+# functions it had declared before it met that name are gone again.
+as OWNER > "$tmp/otherwise.out" <<'SQL'
+CREATE FUNCTION STRBLOB (S VARCHAR(8191)) RETURNS BLOB SUB_TYPE TEXT
+  EXTERNAL NAME 'tavUDR!StrBlob' ENGINE UDR;
+COMMIT;
+SQL
+ok_run "$tmp/otherwise.out" "a routine STRBLOB"
+as OWNER -i "$src/sql/tavUDF.sql" > "$tmp/otherwise.out"
+refused_run "$tmp/otherwise.out" "tavUDF.sql over a routine STRBLOB"
+has "$tmp/otherwise.out" "declared otherwise (e.g. a routine of tavUDR.sql), left alone: STRBLOB" \
+    "tavUDF.sql over a routine STRBLOB"
+has "$tmp/otherwise.out" "tavUDF.sql changed nothing: 1 of its names declared otherwise" \
+    "tavUDF.sql over a routine STRBLOB"
+as SYSDBA > "$tmp/otherwise.left" <<'SQL'
+SET LIST ON;
+SELECT COUNT(*) AS DECLARED, MIN(TRIM(RDB$FUNCTION_NAME)) AS NAME FROM RDB$FUNCTIONS WHERE RDB$SYSTEM_FLAG = 0;
+DROP FUNCTION STRBLOB;
+COMMIT;
+SQL
+has "$tmp/otherwise.left" "DECLARED                        1" "after the refusal"
+has "$tmp/otherwise.left" "NAME                            STRBLOB" "after the refusal"
+echo "tavUDF.sql over a routine STRBLOB: refused, nothing declared"
 grantee() {  # grantee NAME FILE: the install script with NAME on its GRANTEE line
     sed "s/^    'PUBLIC';  -- GRANTEE:/    '$1';  -- GRANTEE:/" "$install" > "$2"
     cmp -s "$install" "$2" && fail "no GRANTEE line in $install"
