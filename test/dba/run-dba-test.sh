@@ -27,7 +27,8 @@
 #      role (with a double quote in its name): APP passes the checks with ROLE, is refused
 #      without it; GRANTEE lines naming no role are refused before anything
 #      changes;
-#   6. the script holds VERSION once.
+#   5a. (legacy) tavUDF-power-builtin.sql, twice: APP may call POWER;
+#   6. each install script holds VERSION once.
 # Prints SKIPPED and exits 77 without a Firebird server.  With FB_DEBROOT
 # set the server is Firebird 4.0 in that Debian 13 root.
 set -euo pipefail
@@ -337,11 +338,33 @@ as APP -i "$verify" > "$tmp/verify.norole"
 echo "APP without it: $(checks "$tmp/verify.norole")"
 none_pass "$tmp/verify.norole" "APP without the role"
 
-step "6. the version, once in $base.sql"
-n=$(grep -c -F "'$version'" "$install" || true)
-[ "$n" -eq 1 ] || fail "$base.sql holds '$version' $n times"
-grep -n -F "'$version'" "$install"
-grep -q "DECLARE VERSION VARCHAR(20) = '$version';" "$install" || fail "$base.sql's VERSION is not $version"
+scripts=("$install")
+if [ "$kind" = legacy ]; then
+    step "5a. tavUDF-power-builtin.sql, twice: POWER for APP too"
+    scripts+=("$src/sql/tavUDF-power-builtin.sql")
+    as OWNER -i "$src/sql/tavUDF-power-builtin.sql" > "$tmp/power.out"
+    as OWNER -i "$src/sql/tavUDF-power-builtin.sql" >> "$tmp/power.out"
+    ok_run "$tmp/power.out" "tavUDF-power-builtin.sql"
+    as APP <<'SQL' > "$tmp/power.app"
+SET LIST ON;
+SELECT POWER(2, 10) AS POWER_2_10, POWER('abc', 2) AS POWER_TEXT FROM RDB$DATABASE;
+SELECT CAST(RDB$DESCRIPTION AS VARCHAR(120)) AS COMMENT_TEXT FROM RDB$FUNCTIONS
+WHERE RDB$FUNCTION_NAME = 'POWER';
+SQL
+    ok_run "$tmp/power.app" "APP calling POWER"
+    has "$tmp/power.app" "POWER_TEXT                      <null>" "APP calling POWER"
+    has "$tmp/power.app" "COMMENT_TEXT                    tavUDF $version: " "POWER's comment"
+    grep -E 'POWER_|COMMENT_TEXT' "$tmp/power.app" | sed 's/[[:space:]]*$//'
+fi
+
+step "6. the version, once in each install script"
+for script in "${scripts[@]}"; do
+    n=$(grep -c -F "'$version'" "$script" || true)
+    [ "$n" -eq 1 ] || fail "$(basename "$script") holds '$version' $n times"
+    grep -q "DECLARE VERSION VARCHAR(20) = '$version';" "$script" ||
+        fail "$(basename "$script")'s VERSION is not $version"
+    echo "$(basename "$script"): $(grep -F "'$version'" "$script" | sed 's/^ *//')"
+done
 
 kill -0 "$server_pid" 2>/dev/null || fail "the server is NOT RUNNING"
 echo "ok: dba $kind"
