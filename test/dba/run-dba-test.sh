@@ -36,6 +36,8 @@ module=$1 udr_module=$2 version=$3 kind=$4
 src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../../tools/fbenv.sh
 . "$src/tools/fbenv.sh"
+# shellcheck source=../migrate/lib.sh
+. "$src/test/migrate/lib.sh"  # private_server, stop_server
 
 server=$(fb_probe FIREBIRD_SERVER)
 if [ -z "$server" ] || [ ! -x "$(fb_installed_file "$server")" ]; then
@@ -54,12 +56,7 @@ server_pid= holder_pid=
 cleanup() {
     exec 7>&- 2>/dev/null || true
     if [ -n "$holder_pid" ]; then kill -KILL "$holder_pid" 2>/dev/null || true; fi
-    if [ -n "$server_pid" ]; then
-        kill -TERM "$server_pid" 2>/dev/null || true
-        for _ in $(seq 1 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
+    stop_server
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -79,34 +76,8 @@ pw() { head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20; }
 sysdba_pw=$(pw) owner_pw=$(pw) app_pw=$(pw) clerk_pw=$(pw)
 
 # The server, its security database a fresh copy with this run's users.
-cp "$root/firebird.conf" "$tmp/firebird.conf.plain"
-port=
-for _ in 1 2 3 4 5; do
-    candidate=$((20000 + RANDOM % 40000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
-    cp "$tmp/firebird.conf.plain" "$root/firebird.conf"
-    fb_server_config "$root" "$candidate"
-    {
-        for u in "SYSDBA $sysdba_pw" "OWNER $owner_pw" "APP $app_pw" "CLERK $clerk_pw"; do
-            set -- $u
-            printf "CREATE OR ALTER USER %s PASSWORD '%s' USING PLUGIN Srp;\n" "$1" "$2"
-        done
-        echo "COMMIT;"
-    } | fb_isql "$root" -q -user SYSDBA "$root/$FB_SECURITY_FILE" > "$tmp/security.out" 2>&1 ||
-        { cat "$tmp/security.out" >&2; fail "users"; }
-    fb_server "$root" > "$tmp/server.out" 2>&1 &
-    server_pid=$!
-    for _ in $(seq 1 100); do
-        kill -0 "$server_pid" 2>/dev/null || break
-        if (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
-        sleep 0.1
-    done
-    [ -n "$port" ] && break
-    kill -KILL "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=
-done
-[ -n "$port" ] || { cat "$tmp/server.out" >&2; fail "the server did not start"; }
+private_server SYSDBA "$sysdba_pw" OWNER "$owner_pw" APP "$app_pw" CLERK "$clerk_pw" ||
+    fail "the server did not start"
 db=$tmp/dba.fdb
 dsn=127.0.0.1/$port:$db
 echo "server: pid $server_pid, 127.0.0.1:$port; $kind scripts"
