@@ -27,7 +27,9 @@
 #      role (with a double quote in its name): APP passes the checks with ROLE, is refused
 #      without it; GRANTEE lines naming no role are refused before anything
 #      changes;
-#   5a. (legacy) tavUDF-power-builtin.sql, twice: APP may call POWER;
+#   5a. CLERK with the RDB$ADMIN role runs it (on Firebird 4 and later also
+#      with RDB$ADMIN as a default role);
+#   5b. (legacy) tavUDF-power-builtin.sql, twice: APP may call POWER;
 #   6. each install script holds VERSION once.
 # Prints SKIPPED and exits 77 without a Firebird server.  With FB_DEBROOT
 # set the server is Firebird 4.0 in that Debian 13 root.
@@ -309,9 +311,32 @@ as APP -i "$verify" > "$tmp/verify.norole"
 echo "APP without it: $(checks "$tmp/verify.norole")"
 none_pass "$tmp/verify.norole" "APP without the role"
 
+step "5a. CLERK as an administrator: with ROLE RDB\$ADMIN; on Firebird 4 and later also by default"
+as OWNER <<'SQL' > "$tmp/admin.out"
+GRANT RDB$ADMIN TO USER CLERK;
+COMMIT;
+SQL
+ok_run "$tmp/admin.out" "GRANT RDB\$ADMIN"
+as CLERK -role RDB\$ADMIN -i "$install" > "$tmp/admin.out"
+ok_run "$tmp/admin.out" "CLERK with ROLE RDB\$ADMIN"
+echo "CLERK with ROLE RDB\$ADMIN: done"
+engine=$(as SYSDBA <<< "SET LIST ON; SELECT RDB\$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS V FROM RDB\$DATABASE;" |
+         sed -n 's/^V *\([0-9]*\)\..*/\1/p')
+if [ "${engine:-3}" -ge 4 ]; then
+    as OWNER <<'SQL' > "$tmp/admin.out"
+REVOKE RDB$ADMIN FROM USER CLERK;
+GRANT DEFAULT RDB$ADMIN TO USER CLERK;
+COMMIT;
+SQL
+    ok_run "$tmp/admin.out" "GRANT DEFAULT RDB\$ADMIN"
+    as CLERK -i "$install" > "$tmp/admin.out"
+    ok_run "$tmp/admin.out" "CLERK with RDB\$ADMIN as a default role"
+    echo "CLERK with RDB\$ADMIN as a default role (Firebird $engine): done"
+fi
+
 scripts=("$install")
 if [ "$kind" = legacy ]; then
-    step "5a. tavUDF-power-builtin.sql, twice: POWER for APP too"
+    step "5b. tavUDF-power-builtin.sql, twice: POWER for APP too"
     scripts+=("$src/sql/tavUDF-power-builtin.sql")
     as OWNER -i "$src/sql/tavUDF-power-builtin.sql" > "$tmp/power.out"
     as OWNER -i "$src/sql/tavUDF-power-builtin.sql" >> "$tmp/power.out"
