@@ -280,7 +280,8 @@ grantee() {  # grantee NAME FILE: the install script with NAME on its GRANTEE li
     cmp -s "$install" "$2" && fail "no GRANTEE line in $install"
     return 0
 }
-for bad in "NO_SUCH_ROLE" "app_role" "APP_ROLE\" TO PUBLIC; --" "x'' || ''y"; do
+long=$(printf 'R%.0s' $(seq 1 100))
+for bad in "NO_SUCH_ROLE" "app_role" "APP_ROLE\" TO PUBLIC; --" "x'' || ''y" "$long"; do
     grantee "$bad" "$tmp/bad.sql"
     as OWNER -i "$tmp/bad.sql" > "$tmp/bad.out"
     refused_run "$tmp/bad.out" "GRANTEE $bad"
