@@ -102,6 +102,7 @@ has() { grep -qF -- "$2" "$1" || { cat "$1"; fail "$3: no \"$2\""; }; }
 # The module's functions, their comments and who may execute them.
 state_sql="SET LIST OFF;
 SELECT CAST(TRIM(F.RDB\$FUNCTION_NAME) AS VARCHAR(20)) AS NAME,
+       CAST(TRIM(COALESCE(F.RDB\$MODULE_NAME, 'UDR')) AS VARCHAR(10)) AS MODULE,
        CAST(F.RDB\$DESCRIPTION AS VARCHAR(120)) AS COMMENT_TEXT,
        (SELECT CAST(LIST(TRIM(P.RDB\$USER), ',') AS VARCHAR(200)) FROM RDB\$USER_PRIVILEGES P
         WHERE P.RDB\$RELATION_NAME = F.RDB\$FUNCTION_NAME AND P.RDB\$OBJECT_TYPE = 15
@@ -141,6 +142,14 @@ GRANT SELECT ON PEOPLE TO PUBLIC;
 COMMIT;
 SQL
 ok_run "$tmp/old.out" "the 1.0.0 script and the dependants"
+if [ "$kind" = legacy ]; then
+    # A module name spelled with its suffix, which the upgrade makes plain.
+    as OWNER > "$tmp/old.out" <<'SQL'
+ALTER EXTERNAL FUNCTION LIMPA_100 ENTRY_POINT 'Limpa' MODULE_NAME 'tavUDF.so';
+COMMIT;
+SQL
+    ok_run "$tmp/old.out" "LIMPA_100 on tavUDF.so"
+fi
 as OWNER -i "$src/test/dba/dependants-check.sql" > "$tmp/answers.before"
 ok_run "$tmp/answers.before" "the dependants' answers"
 state > "$tmp/state.old"
@@ -188,11 +197,14 @@ as OWNER -i "$src/test/dba/dependants-check.sql" > "$tmp/answers.after"
 cmp -s "$tmp/answers.before" "$tmp/answers.after" ||
     { diff "$tmp/answers.before" "$tmp/answers.after"; fail "the dependants answer otherwise"; }
 echo "dependants: the same answers and plans"
-# Every function of the module: its comment with the version, EXECUTE for PUBLIC.
-awk -v want="$prefix $version: " '
+# Every function of the module: its module name plain, its comment with the
+# version, EXECUTE for PUBLIC.
+module_name=tavUDF
+[ "$kind" = legacy ] || module_name=UDR
+awk -v want="$prefix $version: " -v module="$module_name" '
     /^[A-Z_0-9]+ / && $1 != "NAME" {
         n++
-        if (index($0, want) == 0 || $NF != "PUBLIC") { bad++; print "not upgraded: " $0 }
+        if (index($0, want) == 0 || $NF != "PUBLIC" || $2 != module) { bad++; print "not upgraded: " $0 }
     }
     END { printf "%d functions with \"%s...\" and EXECUTE for PUBLIC\n", n - bad, want; exit !(n >= 5 && bad == 0) }' \
     "$tmp/state.new" || fail "comments or grants"
