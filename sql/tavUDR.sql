@@ -291,7 +291,7 @@ COMMIT;
 
 /*
  * Expression indexes.  An index built while these names were the legacy
- * functions may hold keys that the routines compute otherwise (see above)
+ * functions may hold keys that the routines compute otherwise (README.md)
  * and then misses rows that a natural scan finds.  Its expression can reach
  * a function in many ways: directly, through a computed column, a stored
  * function, a procedure, a package, or an EXECUTE STATEMENT inside any of
