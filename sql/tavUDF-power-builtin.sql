@@ -37,8 +37,9 @@ BEGIN
     TAVUDF_POWER_BUILTIN_SQL = 'GRANTEE ' || GRANTEE
                                || ': no such role (roles: SELECT RDB$ROLE_NAME FROM RDB$ROLES)';
     SUSPEND;
-    REFUSED = CAST('tavUDF-power-builtin.sql changed nothing: '
-                   || 'the GRANTEE is neither PUBLIC nor an existing role' AS DATE);
+    REFUSED = CAST(
+      'tavUDF-power-builtin.sql changed nothing: the GRANTEE is neither PUBLIC nor an existing role'
+      AS DATE);
   END
   IS_ADMIN = CURRENT_USER IN ('SYSDBA', (SELECT TRIM(MON$OWNER) FROM MON$DATABASE))
              OR CURRENT_ROLE = 'RDB$ADMIN';
