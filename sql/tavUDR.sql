@@ -1,67 +1,79 @@
 /*
  * tavUDR.sql - declares the tavUDF functions as UDR routines (module tavUDR,
- * Firebird 3.0 and later) in the current database.
+ * Firebird 3.0 and later) in the current database and grants EXECUTE on
+ * them.
  *
  *   isql-fb -i tavUDR.sql 'host:/path/db.fdb' -user SYSDBA -password ...
  *
- * The server loads libtavUDR.so (tavUDR.dll on Windows) from the directory in
- * the path of UDR_config in its plugins.conf, by default its plugins/udr
- * directory, where `cmake --install` and the Windows zips put it.  No
- * UdfAccess setting is needed.
+ * Run it as the database owner or an administrator (SYSDBA, or with the
+ * RDB$ADMIN role).  The server loads libtavUDR.so (tavUDR.dll on Windows)
+ * from the path of UDR_config in its plugins.conf, by default its
+ * plugins/udr directory; no UdfAccess setting is needed.  Check with
+ * tavUDR-verify.sql; remove with tavUDR-drop.sql.  README.md has the
+ * reference of each routine, how they differ from the legacy functions,
+ * the grants, upgrading and removing.
  *
- * Moving a database from the legacy functions (tavUDF.sql).  Every routine
- * is declared with CREATE OR ALTER, which turns the legacy declaration of the
- * same name into the routine in place: the views, triggers, procedures,
- * computed columns and indexes that call it keep working and call the
- * routine from then on.  Do it with the database to yourself:
+ * Who may call the routines is the GRANTEE line below: PUBLIC (every user,
+ * the default) or the name of an existing role, as the server stores it
+ * (upper case unless it was created in double quotes).  The script grants
+ * EXECUTE to it and revokes nothing.
+ *
+ * A first install, and a re-run over the routines of this script (an
+ * upgrade, a new GRANTEE), work with other users attached: every routine is
+ * declared with CREATE OR ALTER, in place, and what calls it keeps working.
+ * The script changes nothing, and says why, when the GRANTEE is neither
+ * PUBLIC nor an existing role or when it is run by neither the owner nor an
+ * administrator.
+ *
+ * Moving a database from the legacy functions of tavUDF.sql: CREATE OR
+ * ALTER turns each legacy declaration of the same name into the routine in
+ * place, and the views, triggers, procedures, computed columns and indexes
+ * that call it keep working.  An attachment that has called a legacy
+ * function and is still open when it is replaced can crash the server
+ * process, so the script replaces declarations only with the database in
+ * single-user shutdown and as the first thing its connection does
+ * (otherwise it changes nothing and says what to do):
  *
  *   gfix -shut single -force 0 -user SYSDBA -password ... host:/path/db.fdb
  *   isql-fb -user SYSDBA -password ... -i tavUDR.sql host:/path/db.fdb
  *   gfix -online normal -user SYSDBA -password ... host:/path/db.fdb
  *
- * then reconnect every application.  An attachment that has called one of
- * the legacy functions and is still open when the function is replaced,
- * this script's own or any other, can crash the server process (seen with
- * Firebird 3.0.11 and 4.0.5), and on a SuperServer that ends every
- * connection.  So the script replaces declarations only in single-user
- * shutdown and as the first thing its connection does; otherwise it changes
- * nothing and says what to do (the guard below).  A database that holds no
- * declaration of these names is a plain install: the script declares the
- * routines with other users attached.
- *
- * When compiled objects switch: statements, views, triggers and procedures
- * compiled by attachments made after the move use the routines, on 3.0 and
- * 4.0 alike.
- *
- * In single-user shutdown the script then rebuilds every active expression
- * index that may reach a routine and lists them (see the last block).
- *
- * Differences from the legacy functions:
- *   - NULL: LIMPA(NULL) and STRBLOB(NULL) give NULL (not '' and an empty
- *     blob).
- *   - NUL bytes: the legacy LIMPA and STRBLOB receive their argument as a C
- *     string and stop at its first NUL byte; the routines read the whole
- *     value.  LIMPA('a' || ASCII_CHAR(0) || 'b') is 'a' legacy, 'ab' as a
- *     routine; STRBLOB of it holds 1 byte legacy, 3 as a routine.
- *   - Arguments that are not numbers: the legacy TAV_POWER gets them by
- *     descriptor as text and gives NULL, for TAV_POWER('2', 2) as for
- *     TAV_POWER('abc', 2).  The server converts a routine's arguments to
- *     the declared types first: TAV_POWER('2', 2) is 4, and
- *     TAV_POWER('abc', 2) fails with a conversion error.
- *   - NUMERIC arguments with two or more decimal places: the last bit of
- *     the result can differ (see TAV_POWER below).  0.07 squared is
- *     0.004899999999999999 legacy, 0.004900000000000001 as a routine.
- *   - STRBLOB gives a text blob, and a NaN or infinite power raises
- *     "TAV_POWER: ... is not a number (NaN)" or "... is infinite" (SQLSTATE
- *     22000) where the legacy function is refused by the server.
- * TAV_POWER, FDOM, LIMPA and LIMPA_100 are DETERMINISTIC: the same
- * arguments always give the same result, so the server may compute it once
- * per statement.  STRBLOB is not: each call creates a new blob.
- * Remove the routines with tavUDR-drop.sql.
+ * then reconnect every application.  In single-user shutdown the script
+ * also rebuilds the expression indexes that may reach a routine and lists
+ * them (the last block).
  *
  * POWER is a built-in function; the routine is TAV_POWER so as not to
  * replace it.
  */
+SET BAIL ON;
+SET TERM ^;
+EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(400)) AS
+  DECLARE GRANTEE VARCHAR(255) CHARACTER SET UTF8 =
+    'PUBLIC';  -- GRANTEE: PUBLIC (every user), or the name of an existing role
+  DECLARE VERSION VARCHAR(20) = '1.1.0';  -- the version of this script and its module
+  DECLARE GRANT_TO VARCHAR(600);
+  DECLARE DONE INTEGER;
+  DECLARE REFUSED DATE;
+BEGIN
+  -- Nothing here reads the declarations of functions or procedures: the
+  -- guard below counts such reads of this connection.
+  GRANTEE = TRIM(GRANTEE);
+  IF (UPPER(GRANTEE) = 'PUBLIC') THEN
+    GRANT_TO = 'PUBLIC';
+  ELSE IF (EXISTS (SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = :GRANTEE)) THEN
+    GRANT_TO = 'ROLE "' || REPLACE(GRANTEE, '"', '""') || '"';
+  ELSE
+  BEGIN
+    TAVUDR_SQL = 'GRANTEE ' || GRANTEE || ': no such role (roles: SELECT RDB$ROLE_NAME FROM RDB$ROLES)';
+    SUSPEND;
+    REFUSED = CAST('tavUDR.sql changed nothing: the GRANTEE is neither PUBLIC nor an existing role'
+                   AS DATE);
+  END
+  -- For the grants at the end, in this connection.
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR.sql GRANT_TO', GRANT_TO);
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR.sql VERSION', VERSION);
+END^
+SET TERM ;^
 
 /*
  * The guard.  A plain install (no declaration of these names, or only the
@@ -150,105 +162,91 @@ SET TERM ;^
 COMMIT;
 
 /*
- * TAV_POWER(x, y): x raised to the power y, as DOUBLE PRECISION; NULL if x
- * or y is NULL; y = 0 gives 1.  A result that is not a finite number, such
- * as TAV_POWER(-8, 0.5) or TAV_POWER(0, -2), raises an arithmetic error.
+ * Who runs it.  The owner of the database or an administrator: SYSDBA, ROLE
+ * RDB$ADMIN, or on Firebird 4 and later RDB$ADMIN as a default role.
+ */
+SET TERM ^;
+EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(400)) AS
+  DECLARE IS_ADMIN BOOLEAN;
+  DECLARE REFUSED DATE;
+BEGIN
+  IS_ADMIN = CURRENT_USER IN ('SYSDBA', (SELECT TRIM(MON$OWNER) FROM MON$DATABASE))
+             OR CURRENT_ROLE = 'RDB$ADMIN';
+  IF (NOT IS_ADMIN) THEN
+  BEGIN
+    EXECUTE STATEMENT 'SELECT RDB$ROLE_IN_USE(''RDB$ADMIN'') FROM RDB$DATABASE' INTO IS_ADMIN;
+    WHEN ANY DO IS_ADMIN = FALSE;
+  END
+  IF (NOT IS_ADMIN) THEN
+  BEGIN
+    TAVUDR_SQL = 'Run it as the owner of the database, as SYSDBA or with ROLE RDB$ADMIN.';
+    SUSPEND;
+    REFUSED = CAST('tavUDR.sql changed nothing: ' || CURRENT_USER
+                   || ' is neither the owner of the database nor an administrator' AS DATE);
+  END
+END^
+SET TERM ;^
+
+/*
+ * TAV_POWER(x, y): x raised to the power y; NULL if x or y is NULL; a result
+ * that is not a finite number raises an arithmetic error.  DOUBLE PRECISION
+ * arguments, so it takes any numeric value (through the server's
+ * conversion).  TAV_POWER_N18_4 takes a NUMERIC(18,4) base and gives the
+ * legacy function's results for bases of up to four decimal places.
+ * EXTERNAL NAME 'tavUDR!Power' reads whatever numeric types it is declared
+ * with; declare your own for the types of your columns (README.md):
  *
- * Argument types.  A routine's argument types are fixed by its declaration:
- * the server converts each argument to the declared type before the call,
- * and the routine reads the declared types and scales from the message
- * metadata, exactly as the legacy function reads its descriptors.  So:
- *   - TAV_POWER takes DOUBLE PRECISION arguments and suits any numeric value.
- *     Integers, FLOAT, DOUBLE PRECISION and NUMERIC or DECIMAL values with
- *     one decimal place give exactly the legacy results.  With more decimal
- *     places the server's conversion to DOUBLE PRECISION (one correctly
- *     rounded step) can differ in the last bit from the legacy function's
- *     reading (one rounded division by ten per decimal place).
- *   - TAV_POWER_N18_4 takes a NUMERIC(18,4) base, and gives exactly the
- *     legacy results for bases with up to four decimal places and a
- *     magnitude below 900,719,925,474 (2^53 ten-thousandths), with any
- *     exponent that is an integer, FLOAT or DOUBLE PRECISION.
- *   - For other combinations declare a routine of your own with the types of
- *     your columns; EXTERNAL NAME 'tavUDR!Power' adapts to whatever it is
- *     declared with: each argument SMALLINT, INTEGER, BIGINT, NUMERIC(p,s) or
- *     DECIMAL(p,s) up to 18 digits, FLOAT or DOUBLE PRECISION (on Firebird 4
- *     and later also INT128, NUMERIC(p,s) or DECIMAL(p,s) up to 38 digits,
- *     DECFLOAT(16) or DECFLOAT(34)), the result DOUBLE PRECISION or FLOAT.
- *     On Firebird 4, TAV_POWER's DOUBLE PRECISION arguments take such values
- *     through the server's own conversion, which rounds NUMERIC(38,s) once
- *     and refuses a DECFLOAT NaN: declare their own types for the legacy
- *     results.  Other declarations are refused by CREATE FUNCTION with a
- *     message naming the argument and its type.  For example:
- *
- *       CREATE OR ALTER FUNCTION PRICE_POWER (X NUMERIC(9,2), Y INTEGER)
- *         RETURNS DOUBLE PRECISION DETERMINISTIC
- *         EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
+ *   CREATE OR ALTER FUNCTION PRICE_POWER (X NUMERIC(9,2), Y INTEGER)
+ *     RETURNS DOUBLE PRECISION DETERMINISTIC
+ *     EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
  */
 CREATE OR ALTER FUNCTION TAV_POWER (X DOUBLE PRECISION, Y DOUBLE PRECISION)
   RETURNS DOUBLE PRECISION DETERMINISTIC
   EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
+COMMENT ON FUNCTION TAV_POWER IS 'x raised to the power y, DOUBLE PRECISION';
 
 CREATE OR ALTER FUNCTION TAV_POWER_N18_4 (X NUMERIC(18,4), Y DOUBLE PRECISION)
   RETURNS DOUBLE PRECISION DETERMINISTIC
   EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
+COMMENT ON FUNCTION TAV_POWER_N18_4 IS 'x raised to the power y, NUMERIC(18,4) base';
 
 /*
- * FDOM(ts): the first day of the month of TIMESTAMP ts, at the same time of
- * day to the millisecond (the fourth decimal of the seconds is cleared).
- * NULL gives NULL.  A date outside years 1 to 9999 is returned unchanged.
+ * FDOM(ts): the first day of the month of ts, at the same time of day to
+ * the millisecond.  NULL gives NULL.
  */
 CREATE OR ALTER FUNCTION FDOM (TS TIMESTAMP)
   RETURNS TIMESTAMP DETERMINISTIC
   EXTERNAL NAME 'tavUDR!FDOM' ENGINE UDR;
+COMMENT ON FUNCTION FDOM IS 'the first day of the month of a TIMESTAMP, same time of day to the millisecond';
 
 /*
- * LIMPA(s): s with every byte removed that is not an ASCII letter or digit
- * (0-9, A-Z, a-z), in order.  The test is on bytes: accented letters and all
- * non-ASCII characters are dropped whatever the character set, so the result
- * is plain ASCII (CHARACTER SET NONE, which converts to any character set).
- * At most 32,765 bytes.  NULL gives NULL.
- *
- * The cost of a call grows with the declared lengths of the argument and the
- * result: with Firebird 3.0 a row at VARCHAR(32765) costs about four times
- * what it costs at VARCHAR(100) (README.md, Performance).  For short values
- * declare a shorter variant:
- *   CREATE OR ALTER FUNCTION LIMPA_100 (S VARCHAR(100) CHARACTER SET NONE)
- *     RETURNS VARCHAR(100) CHARACTER SET NONE DETERMINISTIC
- *     EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
- * A result that does not fit the declared result raises a string truncation
- * error.
+ * LIMPA(s): s with every byte dropped that is not an ASCII letter or digit,
+ * at most 32,765 bytes; NULL gives NULL.  A shorter declaration is cheaper
+ * per call: declare one for short values, as LIMPA_100 below.
  */
 CREATE OR ALTER FUNCTION LIMPA (S VARCHAR(32765) CHARACTER SET NONE)
   RETURNS VARCHAR(32765) CHARACTER SET NONE DETERMINISTIC
   EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
+COMMENT ON FUNCTION LIMPA IS 'the string without every byte that is not an ASCII letter or digit';
 
 /*
- * LIMPA_100(s): LIMPA for values of up to 100 bytes, short enough for an
- * index key (LIMPA's 32,765 bytes exceed the server's limit):
+ * LIMPA_100(s): LIMPA for up to 100 bytes, short enough for an index key:
  *   CREATE INDEX PEOPLE_DOC ON PEOPLE COMPUTED BY (LIMPA_100(DOC));
- * Searches use the index when they use the same expression:
- *   SELECT ... FROM PEOPLE WHERE LIMPA_100(DOC) = LIMPA_100(:doc);
- * A longer value raises a string truncation error.  tavUDF.sql declares a
- * legacy LIMPA_100 of the same length, turned into this routine by the move.
  */
 CREATE OR ALTER FUNCTION LIMPA_100 (S VARCHAR(100) CHARACTER SET NONE)
   RETURNS VARCHAR(100) CHARACTER SET NONE DETERMINISTIC
   EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
+COMMENT ON FUNCTION LIMPA_100 IS 'LIMPA for strings of up to 100 bytes (index keys)';
 
 /*
- * STRBLOB(s): a text blob holding s, in the database's default character
- * set (s is converted to it first), every byte of s included.  At most 8,191
- * characters, the most that fits every character set; in a database with a
- * single-byte default character set it may be redeclared with
- * VARCHAR(32765).  NULL gives NULL.  The routine creates the blob with the
- * sub-type and character set of its declared result (the server converts the
- * text where they differ from the argument's), so
- *   RETURNS BLOB SUB_TYPE BINARY
- * gives a binary blob instead.  As for LIMPA, a shorter argument is cheaper.
+ * STRBLOB(s): a text blob holding s, every byte of it, at most 8,191
+ * characters; NULL gives NULL.  Declared RETURNS BLOB SUB_TYPE BINARY it
+ * gives a binary blob.
  */
 CREATE OR ALTER FUNCTION STRBLOB (S VARCHAR(8191))
   RETURNS BLOB SUB_TYPE TEXT
   EXTERNAL NAME 'tavUDR!StrBlob' ENGINE UDR;
+COMMENT ON FUNCTION STRBLOB IS 'a text BLOB holding the string';
 
 /*
  * TAV_VERSION(): the version of the module the server has loaded, as
@@ -263,8 +261,47 @@ COMMENT ON FUNCTION TAV_VERSION IS 'tavUDR 1.1.0: the version of the module the 
 COMMIT;
 
 /*
+ * The version and the grants: every routine of this script gets its comment
+ * as 'tavUDR <version>: <what it does>' and EXECUTE for the GRANTEE.
+ */
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE NAME VARCHAR(63);
+  DECLARE INFO VARCHAR(1000);
+  DECLARE GRANT_TO VARCHAR(600);
+  DECLARE VERSION VARCHAR(20);
+  DECLARE DONE INTEGER;
+BEGIN
+  GRANT_TO = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR.sql GRANT_TO');
+  VERSION = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR.sql VERSION');
+  IF (GRANT_TO IS NULL OR VERSION IS NULL) THEN
+    DONE = CAST('tavUDR.sql: run the whole script' AS DATE);
+  FOR SELECT TRIM(RDB$FUNCTION_NAME), CAST(RDB$DESCRIPTION AS VARCHAR(1000)) FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL AND RDB$ENGINE_NAME = 'UDR'
+        AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!'
+        AND RDB$FUNCTION_NAME IN ('TAV_POWER', 'TAV_POWER_N18_4', 'FDOM', 'LIMPA', 'LIMPA_100',
+                                  'STRBLOB', 'TAV_VERSION')
+      INTO NAME, INFO
+  DO
+  BEGIN
+    -- The line of the declaration's own COMMENT ON, without the version that
+    -- an earlier run put in front of it.
+    IF (INFO STARTING WITH 'tavUDR ' AND POSITION(': ' IN INFO) > 0) THEN
+      INFO = SUBSTRING(INFO FROM POSITION(': ' IN INFO) + 2);
+    EXECUTE STATEMENT 'COMMENT ON FUNCTION ' || NAME || ' IS '''
+      || REPLACE('tavUDR ' || VERSION || TRIM(TRAILING ': ' FROM ': ' || COALESCE(INFO, '')),
+                 '''', '''''') || '''';
+    EXECUTE STATEMENT 'GRANT EXECUTE ON FUNCTION ' || NAME || ' TO ' || GRANT_TO;
+  END
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR.sql GRANT_TO', NULL);
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR.sql VERSION', NULL);
+END^
+SET TERM ;^
+COMMIT;
+
+/*
  * Expression indexes.  An index built while these names were the legacy
- * functions may hold keys that the routines compute otherwise (see above)
+ * functions may hold keys that the routines compute otherwise (README.md)
  * and then misses rows that a natural scan finds.  Its expression can reach
  * a function in many ways: directly, through a computed column, a stored
  * function, a procedure, a package, or an EXECUTE STATEMENT inside any of

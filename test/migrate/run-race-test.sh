@@ -36,6 +36,8 @@ module=$1 udr_module=$2 seconds=${3:-12}
 src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../../tools/fbenv.sh
 . "$src/tools/fbenv.sh"
+# shellcheck source=lib.sh
+. "$src/test/migrate/lib.sh"
 
 server=$(fb_probe FIREBIRD_SERVER)
 if [ -z "$server" ] || [ ! -x "$(fb_installed_file "$server")" ]; then
@@ -48,12 +50,7 @@ server_pid= client_pids=()
 cleanup() {
     local p
     for p in "${client_pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
-    if [ -n "$server_pid" ]; then
-        kill -TERM "$server_pid" 2>/dev/null || true
-        for _ in $(seq 1 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
+    stop_server
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -117,30 +114,7 @@ for who in app sysdba; do
 done
 
 # The server, its security database a fresh copy with this run's passwords.
-cp "$root/firebird.conf" "$tmp/firebird.conf.plain"
-port=
-for _ in 1 2 3 4 5; do
-    candidate=$((20000 + RANDOM % 40000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
-    cp "$tmp/firebird.conf.plain" "$root/firebird.conf"
-    fb_server_config "$root" "$candidate"
-    printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCREATE OR ALTER USER APP PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" \
-        "$password" "$app_password" |
-        fb_isql "$root" -q -user SYSDBA "$root/$FB_SECURITY_FILE" > "$tmp/security.out" 2>&1 ||
-        { cat "$tmp/security.out" >&2; fail "users"; }
-    fb_server "$root" > "$tmp/server.out" 2>&1 &
-    server_pid=$!
-    for _ in $(seq 1 100); do
-        kill -0 "$server_pid" 2>/dev/null || break
-        if (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
-        sleep 0.1
-    done
-    [ -n "$port" ] && break
-    kill -KILL "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=
-done
-[ -n "$port" ] || { cat "$tmp/server.out" >&2; fail "the server did not start"; }
+private_server SYSDBA "$password" APP "$app_password" || fail "the server did not start"
 dsn=127.0.0.1/$port:$db
 echo "server: pid $server_pid, 127.0.0.1:$port"
 
