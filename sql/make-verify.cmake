@@ -2,7 +2,7 @@
 # tavUDR-verify.sql, from the checking block that both share
 # (verify-common.sql.in) and the module's own parts (MODULE-verify.sql.in).
 #
-#   cmake -DMODULE=tavUDF|tavUDR -DVERSION=1.1.0 -DSOURCE_DIR=sql
+#   cmake -DMODULE=tavUDF|tavUDR -DVERSION=X.Y.Z -DSOURCE_DIR=sql
 #         -DOUTPUT=.../tavUDF-verify.sql -P make-verify.cmake
 #
 # The module's file is a list of parts, each after a line "-- @NAME"; each

@@ -256,7 +256,7 @@ COMMENT ON FUNCTION STRBLOB IS 'a text BLOB holding the string';
 CREATE OR ALTER FUNCTION TAV_VERSION ()
   RETURNS VARCHAR(32) CHARACTER SET ASCII DETERMINISTIC
   EXTERNAL NAME 'tavUDR!Version' ENGINE UDR;
-COMMENT ON FUNCTION TAV_VERSION IS 'tavUDR 1.1.0: the version of the module the server has loaded';
+COMMENT ON FUNCTION TAV_VERSION IS 'the version of the module the server has loaded';
 
 COMMIT;
 
