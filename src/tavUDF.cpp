@@ -61,6 +61,14 @@
 
 #include "fb_descriptors.h"
 #include "myfuncs.h"
+#include "tav_version.h"
+
+// The module's name and version, for `strings tavUDF.so`; kept by the linker
+// (retain) though no code reads it.  The Windows DLL has its version
+// resource instead.
+#if defined(__ELF__)
+[[gnu::used, gnu::retain]] static const char kModuleVersion[] = "tavUDF " TAV_VERSION;
+#endif
 
 // The records must have the server's layout on every target.
 static_assert(sizeof(ISC_TIMESTAMP) == 8, "ISC_TIMESTAMP is two 32-bit fields");

@@ -20,6 +20,7 @@
 #include "calendar.h"
 #include "decimal.h"
 #include "keep_alnum.h"
+#include "numeric_types.h"
 #include "power.h"
 #include "scaled.h"
 #include "segments.h"

@@ -57,24 +57,100 @@
 
 #include "myfuncs.h"
 #include "udr_plumbing.h"
+#include "tav_version.h"
 
 using namespace Firebird;
+
+// The module's name and version, for `strings libtavUDR.so`; kept by the linker
+// (retain) though no code reads it.  The Windows DLL has its version
+// resource instead.
+#if defined(__ELF__)
+[[gnu::used, gnu::retain]] static const char kModuleVersion[] = "tavUDR " TAV_VERSION;
+#endif
 
 namespace tav {
 namespace {
 
 // ---------------------------------------------------------------------------
+// The message type codes of the numeric types: the UDR module's one mapping
+// onto the table of numeric_types.h.
+
+struct MessageNumber {
+    unsigned sqlType;
+    NumericType type;
+};
+constexpr MessageNumber kMessageNumbers[] = {
+    {SQL_SHORT, NumericType::Smallint},      {SQL_LONG, NumericType::Integer},
+    {SQL_INT64, NumericType::Bigint},        {SQL_INT128, NumericType::Int128},
+    {SQL_FLOAT, NumericType::Float},         {SQL_DOUBLE, NumericType::DoublePrecision},
+    {SQL_DEC16, NumericType::Decfloat16},    {SQL_DEC34, NumericType::Decfloat34},
+};
+
+// The row of a message type code, or null for a type that is not numeric.
+constexpr const NumericTypeRow* NumericRowOf(unsigned sqlType) noexcept {
+    for (const MessageNumber& m : kMessageNumbers)
+        if (m.sqlType == sqlType) return &RowOf(m.type);
+    return nullptr;
+}
+
+// The message type codes of kMessageNumbers, for Signature::Expect.
+struct MessageNumberCodes {
+    unsigned codes[sizeof kMessageNumbers / sizeof kMessageNumbers[0]];
+};
+constexpr MessageNumberCodes NumericCodes() noexcept {
+    MessageNumberCodes c{};
+    for (std::size_t i = 0; i < sizeof kMessageNumbers / sizeof kMessageNumbers[0]; ++i)
+        c.codes[i] = kMessageNumbers[i].sqlType;
+    return c;
+}
+constexpr MessageNumberCodes kNumericCodes = NumericCodes();
+
+// The numeric types as a refusal lists them: "SMALLINT, INTEGER, BIGINT,
+// INT128, NUMERIC, DECIMAL, FLOAT, DOUBLE PRECISION or DECFLOAT" (each name
+// without its precision, once; NUMERIC and DECIMAL after the scaled types).
+void NumericTypeList(char* out, std::size_t size) noexcept {
+    constexpr std::size_t kCount = sizeof kMessageNumbers / sizeof kMessageNumbers[0];
+    const char* names[kCount + 2];
+    int lengths[kCount + 2];
+    std::size_t n = 0;
+    bool scaled = false;
+    const auto scaledSpellings = [&] {
+        names[n] = "NUMERIC";
+        lengths[n++] = 7;
+        names[n] = "DECIMAL";
+        lengths[n++] = 7;
+    };
+    for (const MessageNumber& m : kMessageNumbers) {
+        const NumericTypeRow& row = RowOf(m.type);
+        if (scaled && row.digits == 0) scaledSpellings();  // after the last scaled type
+        scaled = row.digits != 0;
+        int length = 0;
+        while (row.sqlName[length] != '\0' && row.sqlName[length] != '(') ++length;
+        if (n > 0 && lengths[n - 1] == length && std::strncmp(names[n - 1], row.sqlName, length) == 0)
+            continue;
+        names[n] = row.sqlName;
+        lengths[n++] = length;
+    }
+    if (scaled) scaledSpellings();
+    std::size_t used = 0;
+    out[0] = '\0';
+    for (std::size_t i = 0; i < n && used < size; ++i) {
+        const char* separator = i == 0 ? "" : i + 1 == n ? " or " : ", ";
+        const int written =
+            std::snprintf(out + used, size - used, "%s%.*s", separator, lengths[i], names[i]);
+        if (written < 0) break;
+        used += static_cast<std::size_t>(written);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Declared types, for messages
 
 const char* TypeName(unsigned type) noexcept {
+    if (const NumericTypeRow* row = NumericRowOf(type)) return row->sqlName;
     switch (type) {
         case SQL_TEXT: return "CHAR";
         case SQL_VARYING: return "VARCHAR";
-        case SQL_SHORT: return "SMALLINT";
-        case SQL_LONG: return "INTEGER";
-        case SQL_INT64: return "BIGINT";
-        case SQL_FLOAT: return "FLOAT";
-        case SQL_DOUBLE: return "DOUBLE PRECISION";
         case SQL_D_FLOAT: return "D_FLOAT";
         case SQL_TIMESTAMP: return "TIMESTAMP";
         case SQL_TYPE_DATE: return "DATE";
@@ -83,9 +159,6 @@ const char* TypeName(unsigned type) noexcept {
         case SQL_ARRAY: return "ARRAY";
         case SQL_QUAD: return "QUAD";
         case SQL_BOOLEAN: return "BOOLEAN";
-        case SQL_INT128: return "INT128";
-        case SQL_DEC16: return "DECFLOAT(16)";
-        case SQL_DEC34: return "DECFLOAT(34)";
         case SQL_TIMESTAMP_TZ:
         case SQL_TIMESTAMP_TZ_EX: return "TIMESTAMP WITH TIME ZONE";
         case SQL_TIME_TZ:
@@ -100,14 +173,9 @@ const char* TypeName(unsigned type) noexcept {
 // named), or "SQL type 32752" for a type this server version's headers do
 // not name (such as the types newer servers added).
 void DescribeType(const Field& f, char* out, std::size_t size) noexcept {
-    const bool integer = f.type == SQL_SHORT || f.type == SQL_LONG || f.type == SQL_INT64 ||
-                         f.type == SQL_INT128;
-    if (integer && (f.scale != 0 || f.subType == 1 || f.subType == 2)) {
-        const int precision = f.type == SQL_SHORT  ? 4
-                              : f.type == SQL_LONG  ? 9
-                              : f.type == SQL_INT64 ? 18
-                                                    : 38;
-        std::snprintf(out, size, "%s(%d,%d)", f.subType == 2 ? "DECIMAL" : "NUMERIC", precision,
+    const NumericTypeRow* row = NumericRowOf(f.type);
+    if (row && row->digits != 0 && (f.scale != 0 || f.subType == 1 || f.subType == 2)) {
+        std::snprintf(out, size, "%s(%d,%d)", f.subType == 2 ? "DECIMAL" : "NUMERIC", row->digits,
                       -f.scale);
     } else if (const char* name = TypeName(f.type)) {
         std::snprintf(out, size, "%s", name);
@@ -182,42 +250,7 @@ public:
 // ---------------------------------------------------------------------------
 // Power
 
-constexpr unsigned kNumericTypes[] = {SQL_SHORT, SQL_LONG,  SQL_INT64, SQL_INT128,
-                                      SQL_FLOAT, SQL_DOUBLE, SQL_DEC16, SQL_DEC34};
 constexpr unsigned kFloatTypes[] = {SQL_FLOAT, SQL_DOUBLE};
-constexpr const char* kNumericNames =
-    "SMALLINT, INTEGER, BIGINT, INT128, NUMERIC, DECIMAL, FLOAT, DOUBLE PRECISION or DECFLOAT";
-
-// Bytes a value of one of kNumericTypes takes in a message.
-constexpr unsigned SizeOf(unsigned type) noexcept {
-    return type == SQL_SHORT                           ? 2
-           : (type == SQL_LONG || type == SQL_FLOAT)   ? 4
-           : (type == SQL_INT128 || type == SQL_DEC34) ? 16
-                                                       : 8;
-}
-
-template <typename T>
-inline T Load(const unsigned char* at) noexcept {
-    T v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-
-// A numeric item (one of kNumericTypes) as the legacy function reads the
-// same value from its descriptor: integers with their scale, floats without.
-inline double NumberAt(const unsigned char* message, const Field& f) noexcept {
-    const unsigned char* at = message + f.offset;
-    switch (f.type) {
-        case SQL_SHORT: return ScaledValue(Load<std::int16_t>(at), f.scale);
-        case SQL_LONG: return ScaledValue(Load<std::int32_t>(at), f.scale);
-        case SQL_INT64: return ScaledValue(Load<std::int64_t>(at), f.scale);
-        case SQL_INT128: return ScaledDouble(Int128ToDouble(at), f.scale);
-        case SQL_DEC16: return Decimal64ToDouble(at);
-        case SQL_DEC34: return Decimal128ToDouble(at);
-        case SQL_FLOAT: return Load<float>(at);
-        default: return Load<double>(at);  // SQL_DOUBLE; others refused before
-    }
-}
 
 // A number for a message: NaN and infinities spelled as SQL shows them.
 void FormatNumber(double v, char* out, std::size_t size) noexcept {
@@ -234,15 +267,19 @@ public:
         Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
         sig_.ExpectCounts(status, in.get(), out.get(), 2,
                            "(base numeric, exponent numeric) RETURNS DOUBLE PRECISION or FLOAT");
-        base_ = sig_.Expect(status, in.get(), 0, "argument 1 (the base)", kNumericTypes,
-                            kNumericNames);
-        exponent_ = sig_.Expect(status, in.get(), 1, "argument 2 (the exponent)", kNumericTypes,
-                                kNumericNames);
+        char numeric[128];
+        NumericTypeList(numeric, sizeof numeric);
+        base_ = sig_.Expect(status, in.get(), 0, "argument 1 (the base)", kNumericCodes.codes,
+                            numeric);
+        exponent_ = sig_.Expect(status, in.get(), 1, "argument 2 (the exponent)",
+                                kNumericCodes.codes, numeric);
         result_ = sig_.Expect(status, out.get(), 0, "the result", kFloatTypes,
                               "DOUBLE PRECISION or FLOAT");
         for (const Field* f : {&base_, &exponent_, &result_})
-            if (f->length != SizeOf(f->type))
+            if (f->length != NumericRowOf(f->type)->size)
                 sig_.Refuse(status, "the message length of a numeric item is not its type's size");
+        baseType_ = NumericRowOf(base_.type)->type;
+        exponentType_ = NumericRowOf(exponent_.type)->type;
     }
 
     void execute(Status* status, IExternalContext*, void* inMsg, void* outMsg) override {
@@ -252,7 +289,8 @@ public:
             SetNull(out, result_, true);
             return;
         }
-        const double base = NumberAt(in, base_), exponent = NumberAt(in, exponent_);
+        const double base = NumberToDouble(baseType_, in + base_.offset, base_.scale);
+        const double exponent = NumberToDouble(exponentType_, in + exponent_.offset, exponent_.scale);
         const double r = Power(base, exponent);
         if (result_.type == SQL_FLOAT) {
             const auto single = static_cast<float>(r);
@@ -283,6 +321,7 @@ private:
 
     Signature sig_;
     Field base_{}, exponent_{}, result_{};
+    NumericType baseType_{}, exponentType_{};
 };
 
 // ---------------------------------------------------------------------------
@@ -308,8 +347,8 @@ public:
             return;
         }
         // ISC_TIMESTAMP: the day number, then the time of day.
-        std::int32_t day = Load<std::int32_t>(in + in_.offset);
-        std::uint32_t time = Load<std::uint32_t>(in + in_.offset + 4);
+        std::int32_t day = LoadAt<std::int32_t>(in + in_.offset);
+        std::uint32_t time = LoadAt<std::uint32_t>(in + in_.offset + 4);
         FirstOfMonth(day, time);
         std::memcpy(out + out_.offset, &day, sizeof day);
         std::memcpy(out + out_.offset + 4, &time, sizeof time);
@@ -330,7 +369,7 @@ constexpr unsigned kTextTypes[] = {SQL_VARYING, SQL_TEXT};
 inline void TextAt(const unsigned char* message, const Field& f, const unsigned char*& bytes,
                    std::size_t& length) noexcept {
     if (f.type == SQL_VARYING) {
-        const auto n = Load<ISC_USHORT>(message + f.offset);
+        const auto n = LoadAt<ISC_USHORT>(message + f.offset);
         bytes = message + f.offset + sizeof n;
         length = n <= f.length ? n : f.length;
     } else {
