@@ -2,33 +2,51 @@
 //
 // The server's UDR engine loads libtavUDR.so from the directory in the
 // `path` of UDR_config in plugins.conf (by default plugins/udr), calls
-// firebird_udr_plugin once and gets four function factories, one per entry
-// name:
+// firebird_udr_plugin once and gets one function factory per entry name:
 //
 //   EXTERNAL NAME 'tavUDR!Power'    x^y as the legacy Power computes it.
-//       Each argument may be declared SMALLINT, INTEGER, BIGINT, NUMERIC or
-//       DECIMAL (any scale), FLOAT or DOUBLE PRECISION, and on Firebird 4.0
-//       and later also INT128 (NUMERIC and DECIMAL of precision 19 to 38),
-//       DECFLOAT(16) or DECFLOAT(34); the result FLOAT or DOUBLE PRECISION.
-//       The routine reads the declared types and scales from the message
-//       metadata and each value as the legacy function reads the same value
-//       from its descriptor (tav::ScaledValue; decimal.h), so a routine
-//       declared (a NUMERIC(9,2), b INTEGER) computes exactly what the legacy
-//       function does for such arguments (tav::Power).  NULL gives NULL; a
-//       NaN or infinite result raises an arithmetic error naming the routine
-//       and its operands.
+//       Each argument may be declared with any numeric type the legacy
+//       Power reads (tavUDF.cpp; the types of myfuncs/numeric_types.h, each
+//       mapped here from its message type code once, kMessageNumbers), the
+//       result FLOAT or DOUBLE PRECISION.  The routine reads the declared
+//       types and scales from the message metadata and each value as the
+//       legacy function reads the same value from its descriptor
+//       (tav::NumberToDouble), so a routine declared (a NUMERIC(9,2),
+//       b INTEGER) computes exactly what the legacy function does for such
+//       arguments (tav::Power).
 //   EXTERNAL NAME 'tavUDR!FDOM'     TIMESTAMP -> TIMESTAMP, the legacy FDOM's
-//       result (tav::FirstOfMonth); NULL gives NULL.
+//       result (tav::FirstOfMonth).
 //   EXTERNAL NAME 'tavUDR!Limpa'    CHAR or VARCHAR -> VARCHAR, the ASCII
-//       letters and digits of the argument's bytes (tav::KeepAlnum); NULL
-//       gives NULL.  A result longer than the declared result raises the
-//       server's string truncation error; nothing is written past the
-//       declared result.
+//       letters and digits of the argument's bytes (tav::KeepAlnum).  Nothing
+//       is written past the declared result.
 //   EXTERNAL NAME 'tavUDR!StrBlob'  VARCHAR -> BLOB, a blob of the
 //       declared sub-type and character set holding the argument (every
-//       byte, in 65,535-byte segments: one for any VARCHAR; converted by the
-//       server where the declared character sets differ), created through
-//       the attachment; NULL gives NULL.
+//       byte, in 65,535-byte segments: one for any VARCHAR), created through
+//       the attachment.
+//
+// Where the routines differ from the legacy functions (the one statement of
+// it):
+//   - NULL gives NULL for every routine; the legacy LIMPA(NULL) is '' and
+//     the legacy STRBLOB(NULL) an empty blob.
+//   - The argument is the whole value: a NUL byte is one more byte (LIMPA
+//     keeps what follows it, STRBLOB writes it), where the legacy CSTRING
+//     ends at the first NUL.
+//   - The argument types are fixed by the declaration and the server
+//     converts to them before the call: a text argument of Power is
+//     converted (or refused by the server) rather than giving NULL, and a
+//     value converted to DOUBLE PRECISION by the server in one step may
+//     differ in the last bit from the legacy reading of its NUMERIC; a
+//     routine declared with the column's own type gives the legacy result.
+//   - A result of Power that is not finite (NaN, an infinity, or beyond the
+//     range of a FLOAT result) raises an arithmetic error (SQLSTATE 22000)
+//     naming the routine and its operands; the legacy function returns it
+//     to the server, which refuses a DOUBLE PRECISION one, and gives NULL
+//     for a FLOAT one.
+//   - A Limpa result longer than the declared result raises the server's
+//     string truncation error.
+//   - StrBlob's blob has the declared sub-type and character set (a text
+//     blob as the install script declares it; the server converts where the
+//     argument's character set differs); the legacy blob is binary.
 //
 // A declaration the routine cannot serve (a wrong number of arguments or a
 // type it does not read) is refused when it is declared and whenever the
@@ -46,7 +64,7 @@
 // The module's only mutable data is the unload handshake with the UDR engine
 // (RegisterModule, udr_plumbing.h).
 //
-// Exports: firebird_udr_plugin only (tavUDR.map).
+// Exports: firebird_udr_plugin only (src/exports.cmake).
 #include <firebird/Interface.h>
 
 #include <cmath>

@@ -17,7 +17,7 @@ if(head STREQUAL "4d5a")  # "MZ": a PE file
   if(at LESS 0)
     message(FATAL_ERROR "${MODULE} has no version resource (no VS_FIXEDFILEINFO)")
   endif()
-  string(SUBSTRING "${hex}" ${at} 56 fixed)
+  string(SUBSTRING "${hex}" ${at} 48 fixed)
   string(REPLACE "." ";" parts "${VERSION}")
   list(GET parts 0 major)
   list(GET parts 1 minor)
@@ -45,7 +45,7 @@ if(head STREQUAL "4d5a")  # "MZ": a PE file
     message(FATAL_ERROR "${MODULE}: VS_FIXEDFILEINFO ${fixed}, expected ${want} (${VERSION}.0)")
   endif()
   # The string table: UTF-16 keys, each followed by its value.
-  file(STRINGS ${MODULE} strings ENCODING UTF-16LE)
+  file(STRINGS ${MODULE} strings ENCODING UTF-16LE REGEX "^[A-Za-z0-9 .,()_/-]+$")
   function(value_of var key)
     list(FIND strings "${key}" i)
     if(i LESS 0)
