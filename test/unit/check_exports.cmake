@@ -7,6 +7,7 @@ cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 #   cmake -DNM=nm -DMODULE=tavUDF.so -DEXPORTS_FILE=src/exports.cmake -DLIST=TAVUDF
 #         [-DIMPORTS=ON] -P check_exports.cmake
 include(${EXPORTS_FILE})
+include(${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
 
 # The names of the symbol table's lines ("0000000000001234 T Power",
 # "                 U strlen@GLIBC_2.2.5"), without their versions.
@@ -38,17 +39,6 @@ message(STATUS "exports: ${exported}")
 
 if(IMPORTS)
   symbols(imported --undefined-only)
-  set(problems)
-  foreach(name IN LISTS imported)
-    if(name IN_LIST TAVUDF_FORBIDDEN_IMPORTS)
-      list(APPEND problems "${name} (the C++ exception runtime)")
-    elseif(NOT name IN_LIST ${LIST}_ELF_IMPORTS)
-      list(APPEND problems "${name} (not in ${LIST}_ELF_IMPORTS)")
-    endif()
-  endforeach()
-  if(problems)
-    list(JOIN problems "\n  " text)
-    message(FATAL_ERROR "${MODULE} imports what it must not:\n  ${text}")
-  endif()
+  tav_check_imports(${LIST}_ELF_IMPORTS ${imported})
   message(STATUS "imports: ${imported}")
 endif()
