@@ -4,24 +4,31 @@
 #include <cmath>
 #include <cstring>
 
-#include "decimal.h"
-#include "scaled.h"
+#include "numeric_types.h"
 
 namespace tav {
 
 namespace {
 
-// Loads a T from the (possibly unaligned) value area of a descriptor.
-template <typename T>
-inline T LoadValue(const PARAMDSC* desc) noexcept {
-    T v;
-    std::memcpy(&v, desc->dsc_address, sizeof v);
-    return v;
-}
-
 template <typename T>
 inline void StoreValue(PARAMDSC* desc, T v) noexcept {
     std::memcpy(desc->dsc_address, &v, sizeof v);
+}
+
+// The descriptor type codes of the numeric types: the legacy module's one
+// mapping onto the table of numeric_types.h.
+bool NumericTypeOfDesc(ISC_UCHAR dtype, NumericType& type) noexcept {
+    switch (dtype) {
+        case dtype_short: type = NumericType::Smallint; return true;
+        case dtype_long: type = NumericType::Integer; return true;
+        case dtype_int64: type = NumericType::Bigint; return true;
+        case dtype_int128: type = NumericType::Int128; return true;
+        case dtype_real: type = NumericType::Float; return true;
+        case dtype_double: type = NumericType::DoublePrecision; return true;
+        case dtype_dec64: type = NumericType::Decfloat16; return true;
+        case dtype_dec128: type = NumericType::Decfloat34; return true;
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -29,13 +36,13 @@ inline void StoreValue(PARAMDSC* desc, T v) noexcept {
 WidthCode ReadIntegerDesc(const PARAMDSC* desc, std::int64_t& value) noexcept {
     switch (desc->dsc_dtype) {
         case dtype_short:
-            value = LoadValue<std::int16_t>(desc);
+            value = LoadAt<std::int16_t>(desc->dsc_address);
             return 2;
         case dtype_long:
-            value = LoadValue<std::int32_t>(desc);
+            value = LoadAt<std::int32_t>(desc->dsc_address);
             return 4;
         case dtype_int64:
-            value = LoadValue<std::int64_t>(desc);
+            value = LoadAt<std::int64_t>(desc->dsc_address);
             return 8;
         default:
             return kUnhandled;
@@ -45,10 +52,10 @@ WidthCode ReadIntegerDesc(const PARAMDSC* desc, std::int64_t& value) noexcept {
 WidthCode ReadFloatDesc(const PARAMDSC* desc, double& value) noexcept {
     switch (desc->dsc_dtype) {
         case dtype_real:
-            value = LoadValue<float>(desc);
+            value = LoadAt<float>(desc->dsc_address);
             return 4;
         case dtype_double:
-            value = LoadValue<double>(desc);
+            value = LoadAt<double>(desc->dsc_address);
             return 8;
         default:
             return kUnhandled;
@@ -56,27 +63,10 @@ WidthCode ReadFloatDesc(const PARAMDSC* desc, double& value) noexcept {
 }
 
 WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept {
-    std::int64_t n;
-    const WidthCode width = ReadIntegerDesc(desc, n);
-    if (width >= 0) {
-        value = ScaledValue(n, desc->dsc_scale);
-        return width;
-    }
-    // Firebird 4's types: INT128 with its scale, like the other integers;
-    // DECFLOAT, like the binary floats, without one.
-    switch (desc->dsc_dtype) {
-        case dtype_int128:
-            value = ScaledDouble(Int128ToDouble(desc->dsc_address), desc->dsc_scale);
-            return 16;
-        case dtype_dec64:
-            value = Decimal64ToDouble(desc->dsc_address);
-            return 8;
-        case dtype_dec128:
-            value = Decimal128ToDouble(desc->dsc_address);
-            return 16;
-        default:
-            return ReadFloatDesc(desc, value);
-    }
+    NumericType type;
+    if (!NumericTypeOfDesc(desc->dsc_dtype, type)) return kUnhandled;
+    value = NumberToDouble(type, desc->dsc_address, desc->dsc_scale);
+    return RowOf(type).size;
 }
 
 bool IsFloatDesc(const PARAMDSC* desc) noexcept {

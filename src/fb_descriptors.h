@@ -24,11 +24,8 @@ WidthCode ReadIntegerDesc(const PARAMDSC* desc, std::int64_t& value) noexcept;
 // dtype_real/double -> double (a single is widened exactly).
 WidthCode ReadFloatDesc(const PARAMDSC* desc, double& value) noexcept;
 
-// Any handled type -> double: the types of the two readers above, and
-// Firebird 4's dtype_int128 (16), dtype_dec64 (8) and dtype_dec128 (16) as
-// decimal.h converts them.  For integers, INT128 included, dsc_scale is
-// applied as ScaledValue (scaled.h) applies a scale; floats and DECFLOATs
-// have none.
+// A numeric type of numeric_types.h -> double, as NumberToDouble reads it
+// (dsc_scale applied to the integers).
 WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept;
 
 // True for the result types WriteFloatDesc stores into: dtype_real, dtype_double.

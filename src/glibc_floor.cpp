@@ -19,8 +19,8 @@
 //       of the code being unwound; here found with dl_iterate_phdr, the way
 //       it used before that function existed.
 //
-// test/unit/check_floor.cmake checks the result: no symbol version
-// above GLIBC_2.17, nothing but libc, libm and the dynamic loader needed.
+// The result: no symbol version above GLIBC_2.17, nothing but libc, libm and
+// the dynamic loader needed.
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>

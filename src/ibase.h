@@ -2,9 +2,7 @@
 //
 // Declared here, with the server's published names and layouts, so that the
 // module builds without the server's development package.  Only what the
-// module reads or writes is declared.  A test compiles the server's own
-// ibase.h, where it is installed, and checks that sizes and field offsets
-// agree with these declarations.
+// module reads or writes is declared.
 #ifndef TAVUDF_IBASE_H
 #define TAVUDF_IBASE_H
 
@@ -40,16 +38,14 @@ typedef struct paramdsc {
 // Descriptor type codes (the server's values).
 #define dtype_short 8    // signed 16-bit integer
 #define dtype_long 9     // signed 32-bit integer
-#define dtype_quad 10    // 64-bit quad, not handled
+#define dtype_quad 10    // 64-bit quad
 #define dtype_real 11    // IEEE single
 #define dtype_double 12  // IEEE double
 #define dtype_int64 19   // signed 64-bit integer
-// Firebird 4.0 and later: DECFLOAT(16) (IEEE decimal64), DECFLOAT(34)
-// (decimal128), and INT128, also NUMERIC and DECIMAL of precision 19 to 38
-// (a 128-bit two's complement integer).  See myfuncs/decimal.h.
-#define dtype_dec64 22
-#define dtype_dec128 23
-#define dtype_int128 24
+// Firebird 4.0 and later:
+#define dtype_dec64 22   // DECFLOAT(16), IEEE decimal64
+#define dtype_dec128 23  // DECFLOAT(34), IEEE decimal128
+#define dtype_int128 24  // signed 128-bit integer (also NUMERIC of precision 19 to 38)
 
 // Blob-callback record for a blob argument or result.  The host owns the
 // record, the handle and the blob; callbacks use the C calling convention.

@@ -9,10 +9,11 @@
 //
 //   Power(base, exponent, result)      all three BY DESCRIPTOR
 //       base^exponent as DOUBLE PRECISION (or FLOAT, if the result descriptor
-//       says so).  Arguments may be SMALLINT, INTEGER or BIGINT with any
-//       scale (NUMERIC/DECIMAL), FLOAT or DOUBLE PRECISION, and Firebird 4's
-//       INT128 with any scale, DECFLOAT(16) and DECFLOAT(34) (fb_descriptors.h,
-//       myfuncs/decimal.h).
+//       says so).  Each argument may be SMALLINT, INTEGER, BIGINT or INT128
+//       (Firebird 4.0 and later) with any scale (NUMERIC, DECIMAL), FLOAT,
+//       DOUBLE PRECISION, DECFLOAT(16) or DECFLOAT(34) (Firebird 4.0 and
+//       later): the types of myfuncs/numeric_types.h, read as NumberToDouble
+//       reads them (the scale applied one step of ten at a time).
 //       A NULL argument or one of any other type gives NULL (dsc_flags =
 //       DSC_null, nothing else written), and so does a result declared of
 //       any type but DOUBLE PRECISION or FLOAT, which Power does not write.
@@ -48,12 +49,14 @@
 // destructors and no state.  The C++ runtime's heap is thread-safe from the
 // start, so there is no threading mode to switch on at load; and since no
 // entry point allocates or throws on any path, the heap is not even touched
-// by a call.
+// by a call.  The module is built without exceptions and links only what
+// the entry points reach.
 //
 // Exports: exactly the four names above, case-sensitive, C linkage and the C
-// calling convention, declared in tavUDF.h.  ELF builds compile with hidden
-// visibility and link with tavUDF.map; Windows builds list names and
-// ordinals 1 to 4 in tavUDF.def.
+// calling convention, declared in tavUDF.h.  Their one list, with the
+// Windows ordinals 1 to 4 in its order, is src/exports.cmake: the build
+// makes the ELF version script and the Windows module definition from it,
+// and ELF builds compile with hidden visibility.
 #include "tavUDF.h"
 
 #include <cstddef>
@@ -61,6 +64,14 @@
 
 #include "fb_descriptors.h"
 #include "myfuncs.h"
+#include "tav_version.h"
+
+// The module's name and version, for `strings tavUDF.so`; kept by the linker
+// (retain) though no code reads it.  The Windows DLL has its version
+// resource instead.
+#if defined(__ELF__)
+[[gnu::used, gnu::retain]] static const char kModuleVersion[] = "tavUDF " TAV_VERSION;
+#endif
 
 // The records must have the server's layout on every target.
 static_assert(sizeof(ISC_TIMESTAMP) == 8, "ISC_TIMESTAMP is two 32-bit fields");

@@ -8,7 +8,8 @@
 
 // How an entry point is marked for export and called.  On ELF targets the
 // module is compiled with hidden visibility and a version script lists the
-// four names; on Windows a module-definition file gives names and ordinals.
+// four names; on Windows a module-definition file gives names and ordinals
+// (both made from src/exports.cmake).
 #if defined(_WIN32)
 #define TAVUDF_EXPORT
 #define TAVUDF_CALL __cdecl

@@ -40,7 +40,7 @@ inline int DayOfMonth(std::int32_t day) noexcept {
 //
 // This is the date-time operations' result (datetime.h: decode, take the
 // parts, encode the first of the month with the same time of day) computed
-// on the integers; the tests hold the two to the same bits.
+// on the integers, to the same bits.
 inline bool FirstOfMonth(std::int32_t& day, std::uint32_t& time) noexcept {
     if (day < kDayOfYear1 || day > kDayOfYear9999End) return false;
     day -= DayOfMonth(day) - 1;

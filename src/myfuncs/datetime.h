@@ -1,12 +1,12 @@
 // datetime.h - date-time values, the calendar operations on them, and the
 // conversions between them and the server's timestamp record.
 //
-// These are the definition of the first-of-the-month computation: FDOM
-// decodes the timestamp into a value and its parts, encodes the first of the
-// month with the same time of day and converts the value back.  The
-// function's fast path (calendar.h, FirstOfMonth) does the same on the
-// record's integers, and the tests check it against this composition bit
-// for bit, over every day of years 1 to 9999 and random records.
+// These are the definition of the first-of-the-month computation: decode
+// the timestamp into a value and its parts, encode the first of the month
+// with the same time of day and convert the value back.  FDOM computes the
+// same bits on the record's integers (calendar.h, FirstOfMonth), so no
+// module links these: they are built only into the programs that hold
+// FirstOfMonth to this definition.
 #ifndef TAVUDF_MYFUNCS_DATETIME_H
 #define TAVUDF_MYFUNCS_DATETIME_H
 
@@ -34,8 +34,8 @@ bool TryDateFromParts(std::uint16_t year, std::uint16_t month, std::uint16_t day
                       DateTimeValue& value) noexcept;
 #if defined(__cpp_exceptions)
 // Same, throwing ConvertError("Invalid argument to date encode").  Inline,
-// like TimeFromParts, and only where exceptions are on: the modules' code is
-// built without them (src/CMakeLists.txt), the tests call these.
+// like TimeFromParts, and only where exceptions are on (the core is built
+// without them, src/CMakeLists.txt).
 inline DateTimeValue DateFromParts(std::uint16_t year, std::uint16_t month, std::uint16_t day) {
     DateTimeValue value;
     if (!TryDateFromParts(year, month, day, value))

@@ -70,9 +70,8 @@ inline __m128i AlnumBytes16(__m128i v) noexcept {
 // 15) in its last eight.  One byte shuffle of the 16-byte lane with such a
 // row moves the group's kept bytes to the front; those 8 bytes are stored at
 // the output cursor, which then advances by the group's count of kept bytes.
-// 8-byte groups keep the rows to 4 KiB; wider stores or fewer of them did
-// not pay on the processors measured, where the stores, not the
-// classification, bound the loop.
+// 8-byte groups keep the rows to 4 KiB; wider stores or fewer of them do
+// not pay: the stores, not the classification, bound the loop.
 //
 // A group's store reaches 8 bytes from its cursor, and the cursor is never
 // ahead of the group's first byte, so no store passes the end of the block

@@ -5,21 +5,23 @@
 // messages of the UDR engine) and calls these.
 //
 //   Power    power.h      Power(double, double), RealPower, IntegralPower
+//            numeric_types.h  the numeric types' table, NumberToDouble
 //            scaled.h     ScaledValue(n, scale): a NUMERIC or DECIMAL value
-//            decimal.h    Firebird 4's INT128, DECFLOAT(16) and DECFLOAT(34)
-//                         values as doubles
+//            decimal.h    the 128-bit integer and DECFLOAT values as doubles
 //   FDOM     calendar.h   FirstOfMonth(day, time) on the server's integers
 //   Limpa    keep_alnum.h KeepAlnum(in, n, out) and its kernels
 //   StrBlob  segments.h   PutSegments(text, n, put)
 //
 // datetime.h, the date-time operations that define FDOM's result, works on
-// the server's timestamp record and is not part of this header.
+// the server's timestamp record and is not part of this header: no module
+// links it (src/CMakeLists.txt).
 #ifndef TAVUDF_MYFUNCS_MYFUNCS_H
 #define TAVUDF_MYFUNCS_MYFUNCS_H
 
 #include "calendar.h"
 #include "decimal.h"
 #include "keep_alnum.h"
+#include "numeric_types.h"
 #include "power.h"
 #include "scaled.h"
 #include "segments.h"

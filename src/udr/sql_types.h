@@ -1,7 +1,7 @@
 // sql_types.h - the message type codes that Firebird 4.0 added, with the
 // server's names and values, for a module built with Firebird 3.0's headers
 // (which do not define them).  Messages carry them only on Firebird 4.0 and
-// later.  The fb4.headers test compares them with Firebird 4.0's headers.
+// later.
 #ifndef TAVUDF_UDR_SQL_TYPES_H
 #define TAVUDF_UDR_SQL_TYPES_H
 

@@ -2,35 +2,53 @@
 //
 // The server's UDR engine loads libtavUDR.so from the directory in the
 // `path` of UDR_config in plugins.conf (by default plugins/udr), calls
-// firebird_udr_plugin once and gets one function factory per entry
-// name:
+// firebird_udr_plugin once and gets one function factory per entry name:
 //
 //   EXTERNAL NAME 'tavUDR!Power'    x^y as the legacy Power computes it.
-//       Each argument may be declared SMALLINT, INTEGER, BIGINT, NUMERIC or
-//       DECIMAL (any scale), FLOAT or DOUBLE PRECISION, and on Firebird 4.0
-//       and later also INT128 (NUMERIC and DECIMAL of precision 19 to 38),
-//       DECFLOAT(16) or DECFLOAT(34); the result FLOAT or DOUBLE PRECISION.
-//       The routine reads the declared types and scales from the message
-//       metadata and each value as the legacy function reads the same value
-//       from its descriptor (tav::ScaledValue; decimal.h), so a routine
-//       declared (a NUMERIC(9,2), b INTEGER) computes exactly what the legacy
-//       function does for such arguments (tav::Power).  NULL gives NULL; a
-//       NaN or infinite result raises an arithmetic error naming the routine
-//       and its operands.
+//       Each argument may be declared with any numeric type the legacy
+//       Power reads (tavUDF.cpp; the types of myfuncs/numeric_types.h, each
+//       mapped here from its message type code once, kMessageNumbers), the
+//       result FLOAT or DOUBLE PRECISION.  The routine reads the declared
+//       types and scales from the message metadata and each value as the
+//       legacy function reads the same value from its descriptor
+//       (tav::NumberToDouble), so a routine declared (a NUMERIC(9,2),
+//       b INTEGER) computes exactly what the legacy function does for such
+//       arguments (tav::Power).
 //   EXTERNAL NAME 'tavUDR!FDOM'     TIMESTAMP -> TIMESTAMP, the legacy FDOM's
-//       result (tav::FirstOfMonth); NULL gives NULL.
+//       result (tav::FirstOfMonth).
 //   EXTERNAL NAME 'tavUDR!Limpa'    CHAR or VARCHAR -> VARCHAR, the ASCII
-//       letters and digits of the argument's bytes (tav::KeepAlnum); NULL
-//       gives NULL.  A result longer than the declared result raises the
-//       server's string truncation error; nothing is written past the
-//       declared result.
+//       letters and digits of the argument's bytes (tav::KeepAlnum).  Nothing
+//       is written past the declared result.
 //   EXTERNAL NAME 'tavUDR!StrBlob'  VARCHAR -> BLOB, a blob of the
 //       declared sub-type and character set holding the argument (every
-//       byte, in 65,535-byte segments: one for any VARCHAR; converted by the
-//       server where the declared character sets differ), created through
-//       the attachment; NULL gives NULL.
+//       byte, in 65,535-byte segments: one for any VARCHAR), created through
+//       the attachment.
 //   EXTERNAL NAME 'tavUDR!Version'  () -> VARCHAR, "tavUDR <version>": the
 //       version of the module file that the server has loaded.
+//
+// Where the routines differ from the legacy functions (the one statement of
+// it):
+//   - NULL gives NULL for every routine; the legacy LIMPA(NULL) is '' and
+//     the legacy STRBLOB(NULL) an empty blob.
+//   - The argument is the whole value: a NUL byte is one more byte (LIMPA
+//     keeps what follows it, STRBLOB writes it), where the legacy CSTRING
+//     ends at the first NUL.
+//   - The argument types are fixed by the declaration and the server
+//     converts to them before the call: a text argument of Power is
+//     converted (or refused by the server) rather than giving NULL, and a
+//     value converted to DOUBLE PRECISION by the server in one step may
+//     differ in the last bit from the legacy reading of its NUMERIC; a
+//     routine declared with the column's own type gives the legacy result.
+//   - A result of Power that is not finite (NaN, an infinity, or beyond the
+//     range of a FLOAT result) raises an arithmetic error (SQLSTATE 22000)
+//     naming the routine and its operands; the legacy function returns it
+//     to the server, which refuses a DOUBLE PRECISION one, and gives NULL
+//     for a FLOAT one.
+//   - A Limpa result longer than the declared result raises the server's
+//     string truncation error.
+//   - StrBlob's blob has the declared sub-type and character set (a text
+//     blob as the install script declares it; the server converts where the
+//     argument's character set differs); the legacy blob is binary.
 //
 // A declaration the routine cannot serve (a wrong number of arguments or a
 // type it does not read) is refused when it is declared and whenever the
@@ -48,7 +66,7 @@
 // The module's only mutable data is the unload handshake with the UDR engine
 // (RegisterModule, udr_plumbing.h).
 //
-// Exports: firebird_udr_plugin only (tavUDR.map).
+// Exports: firebird_udr_plugin only (src/exports.cmake).
 #include <firebird/Interface.h>
 
 #include <cmath>
@@ -60,24 +78,100 @@
 #include "myfuncs.h"
 #include "tav_version.h"
 #include "udr_plumbing.h"
+#include "tav_version.h"
 
 using namespace Firebird;
+
+// The module's name and version, for `strings libtavUDR.so`; kept by the linker
+// (retain) though no code reads it.  The Windows DLL has its version
+// resource instead.
+#if defined(__ELF__)
+[[gnu::used, gnu::retain]] static const char kModuleVersion[] = "tavUDR " TAV_VERSION;
+#endif
 
 namespace tav {
 namespace {
 
 // ---------------------------------------------------------------------------
+// The message type codes of the numeric types: the UDR module's one mapping
+// onto the table of numeric_types.h.
+
+struct MessageNumber {
+    unsigned sqlType;
+    NumericType type;
+};
+constexpr MessageNumber kMessageNumbers[] = {
+    {SQL_SHORT, NumericType::Smallint},      {SQL_LONG, NumericType::Integer},
+    {SQL_INT64, NumericType::Bigint},        {SQL_INT128, NumericType::Int128},
+    {SQL_FLOAT, NumericType::Float},         {SQL_DOUBLE, NumericType::DoublePrecision},
+    {SQL_DEC16, NumericType::Decfloat16},    {SQL_DEC34, NumericType::Decfloat34},
+};
+
+// The row of a message type code, or null for a type that is not numeric.
+constexpr const NumericTypeRow* NumericRowOf(unsigned sqlType) noexcept {
+    for (const MessageNumber& m : kMessageNumbers)
+        if (m.sqlType == sqlType) return &RowOf(m.type);
+    return nullptr;
+}
+
+// The message type codes of kMessageNumbers, for Signature::Expect.
+struct MessageNumberCodes {
+    unsigned codes[sizeof kMessageNumbers / sizeof kMessageNumbers[0]];
+};
+constexpr MessageNumberCodes NumericCodes() noexcept {
+    MessageNumberCodes c{};
+    for (std::size_t i = 0; i < sizeof kMessageNumbers / sizeof kMessageNumbers[0]; ++i)
+        c.codes[i] = kMessageNumbers[i].sqlType;
+    return c;
+}
+constexpr MessageNumberCodes kNumericCodes = NumericCodes();
+
+// The numeric types as a refusal lists them: "SMALLINT, INTEGER, BIGINT,
+// INT128, NUMERIC, DECIMAL, FLOAT, DOUBLE PRECISION or DECFLOAT" (each name
+// without its precision, once; NUMERIC and DECIMAL after the scaled types).
+void NumericTypeList(char* out, std::size_t size) noexcept {
+    constexpr std::size_t kCount = sizeof kMessageNumbers / sizeof kMessageNumbers[0];
+    const char* names[kCount + 2];
+    int lengths[kCount + 2];
+    std::size_t n = 0;
+    bool scaled = false;
+    const auto scaledSpellings = [&] {
+        names[n] = "NUMERIC";
+        lengths[n++] = 7;
+        names[n] = "DECIMAL";
+        lengths[n++] = 7;
+    };
+    for (const MessageNumber& m : kMessageNumbers) {
+        const NumericTypeRow& row = RowOf(m.type);
+        if (scaled && row.digits == 0) scaledSpellings();  // after the last scaled type
+        scaled = row.digits != 0;
+        int length = 0;
+        while (row.sqlName[length] != '\0' && row.sqlName[length] != '(') ++length;
+        if (n > 0 && lengths[n - 1] == length && std::strncmp(names[n - 1], row.sqlName, length) == 0)
+            continue;
+        names[n] = row.sqlName;
+        lengths[n++] = length;
+    }
+    if (scaled) scaledSpellings();
+    std::size_t used = 0;
+    out[0] = '\0';
+    for (std::size_t i = 0; i < n && used < size; ++i) {
+        const char* separator = i == 0 ? "" : i + 1 == n ? " or " : ", ";
+        const int written =
+            std::snprintf(out + used, size - used, "%s%.*s", separator, lengths[i], names[i]);
+        if (written < 0) break;
+        used += static_cast<std::size_t>(written);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Declared types, for messages
 
 const char* TypeName(unsigned type) noexcept {
+    if (const NumericTypeRow* row = NumericRowOf(type)) return row->sqlName;
     switch (type) {
         case SQL_TEXT: return "CHAR";
         case SQL_VARYING: return "VARCHAR";
-        case SQL_SHORT: return "SMALLINT";
-        case SQL_LONG: return "INTEGER";
-        case SQL_INT64: return "BIGINT";
-        case SQL_FLOAT: return "FLOAT";
-        case SQL_DOUBLE: return "DOUBLE PRECISION";
         case SQL_D_FLOAT: return "D_FLOAT";
         case SQL_TIMESTAMP: return "TIMESTAMP";
         case SQL_TYPE_DATE: return "DATE";
@@ -86,9 +180,6 @@ const char* TypeName(unsigned type) noexcept {
         case SQL_ARRAY: return "ARRAY";
         case SQL_QUAD: return "QUAD";
         case SQL_BOOLEAN: return "BOOLEAN";
-        case SQL_INT128: return "INT128";
-        case SQL_DEC16: return "DECFLOAT(16)";
-        case SQL_DEC34: return "DECFLOAT(34)";
         case SQL_TIMESTAMP_TZ:
         case SQL_TIMESTAMP_TZ_EX: return "TIMESTAMP WITH TIME ZONE";
         case SQL_TIME_TZ:
@@ -103,14 +194,9 @@ const char* TypeName(unsigned type) noexcept {
 // named), or "SQL type 32752" for a type this server version's headers do
 // not name (such as the types newer servers added).
 void DescribeType(const Field& f, char* out, std::size_t size) noexcept {
-    const bool integer = f.type == SQL_SHORT || f.type == SQL_LONG || f.type == SQL_INT64 ||
-                         f.type == SQL_INT128;
-    if (integer && (f.scale != 0 || f.subType == 1 || f.subType == 2)) {
-        const int precision = f.type == SQL_SHORT  ? 4
-                              : f.type == SQL_LONG  ? 9
-                              : f.type == SQL_INT64 ? 18
-                                                    : 38;
-        std::snprintf(out, size, "%s(%d,%d)", f.subType == 2 ? "DECIMAL" : "NUMERIC", precision,
+    const NumericTypeRow* row = NumericRowOf(f.type);
+    if (row && row->digits != 0 && (f.scale != 0 || f.subType == 1 || f.subType == 2)) {
+        std::snprintf(out, size, "%s(%d,%d)", f.subType == 2 ? "DECIMAL" : "NUMERIC", row->digits,
                       -f.scale);
     } else if (const char* name = TypeName(f.type)) {
         std::snprintf(out, size, "%s", name);
@@ -185,42 +271,7 @@ public:
 // ---------------------------------------------------------------------------
 // Power
 
-constexpr unsigned kNumericTypes[] = {SQL_SHORT, SQL_LONG,  SQL_INT64, SQL_INT128,
-                                      SQL_FLOAT, SQL_DOUBLE, SQL_DEC16, SQL_DEC34};
 constexpr unsigned kFloatTypes[] = {SQL_FLOAT, SQL_DOUBLE};
-constexpr const char* kNumericNames =
-    "SMALLINT, INTEGER, BIGINT, INT128, NUMERIC, DECIMAL, FLOAT, DOUBLE PRECISION or DECFLOAT";
-
-// Bytes a value of one of kNumericTypes takes in a message.
-constexpr unsigned SizeOf(unsigned type) noexcept {
-    return type == SQL_SHORT                           ? 2
-           : (type == SQL_LONG || type == SQL_FLOAT)   ? 4
-           : (type == SQL_INT128 || type == SQL_DEC34) ? 16
-                                                       : 8;
-}
-
-template <typename T>
-inline T Load(const unsigned char* at) noexcept {
-    T v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-
-// A numeric item (one of kNumericTypes) as the legacy function reads the
-// same value from its descriptor: integers with their scale, floats without.
-inline double NumberAt(const unsigned char* message, const Field& f) noexcept {
-    const unsigned char* at = message + f.offset;
-    switch (f.type) {
-        case SQL_SHORT: return ScaledValue(Load<std::int16_t>(at), f.scale);
-        case SQL_LONG: return ScaledValue(Load<std::int32_t>(at), f.scale);
-        case SQL_INT64: return ScaledValue(Load<std::int64_t>(at), f.scale);
-        case SQL_INT128: return ScaledDouble(Int128ToDouble(at), f.scale);
-        case SQL_DEC16: return Decimal64ToDouble(at);
-        case SQL_DEC34: return Decimal128ToDouble(at);
-        case SQL_FLOAT: return Load<float>(at);
-        default: return Load<double>(at);  // SQL_DOUBLE; others refused before
-    }
-}
 
 // A number for a message: NaN and infinities spelled as SQL shows them.
 void FormatNumber(double v, char* out, std::size_t size) noexcept {
@@ -237,15 +288,19 @@ public:
         Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
         sig_.ExpectCounts(status, in.get(), out.get(), 2,
                            "(base numeric, exponent numeric) RETURNS DOUBLE PRECISION or FLOAT");
-        base_ = sig_.Expect(status, in.get(), 0, "argument 1 (the base)", kNumericTypes,
-                            kNumericNames);
-        exponent_ = sig_.Expect(status, in.get(), 1, "argument 2 (the exponent)", kNumericTypes,
-                                kNumericNames);
+        char numeric[128];
+        NumericTypeList(numeric, sizeof numeric);
+        base_ = sig_.Expect(status, in.get(), 0, "argument 1 (the base)", kNumericCodes.codes,
+                            numeric);
+        exponent_ = sig_.Expect(status, in.get(), 1, "argument 2 (the exponent)",
+                                kNumericCodes.codes, numeric);
         result_ = sig_.Expect(status, out.get(), 0, "the result", kFloatTypes,
                               "DOUBLE PRECISION or FLOAT");
         for (const Field* f : {&base_, &exponent_, &result_})
-            if (f->length != SizeOf(f->type))
+            if (f->length != NumericRowOf(f->type)->size)
                 sig_.Refuse(status, "the message length of a numeric item is not its type's size");
+        baseType_ = NumericRowOf(base_.type)->type;
+        exponentType_ = NumericRowOf(exponent_.type)->type;
     }
 
     void execute(Status* status, IExternalContext*, void* inMsg, void* outMsg) override {
@@ -255,7 +310,8 @@ public:
             SetNull(out, result_, true);
             return;
         }
-        const double base = NumberAt(in, base_), exponent = NumberAt(in, exponent_);
+        const double base = NumberToDouble(baseType_, in + base_.offset, base_.scale);
+        const double exponent = NumberToDouble(exponentType_, in + exponent_.offset, exponent_.scale);
         const double r = Power(base, exponent);
         if (result_.type == SQL_FLOAT) {
             const auto single = static_cast<float>(r);
@@ -286,6 +342,7 @@ private:
 
     Signature sig_;
     Field base_{}, exponent_{}, result_{};
+    NumericType baseType_{}, exponentType_{};
 };
 
 // ---------------------------------------------------------------------------
@@ -311,8 +368,8 @@ public:
             return;
         }
         // ISC_TIMESTAMP: the day number, then the time of day.
-        std::int32_t day = Load<std::int32_t>(in + in_.offset);
-        std::uint32_t time = Load<std::uint32_t>(in + in_.offset + 4);
+        std::int32_t day = LoadAt<std::int32_t>(in + in_.offset);
+        std::uint32_t time = LoadAt<std::uint32_t>(in + in_.offset + 4);
         FirstOfMonth(day, time);
         std::memcpy(out + out_.offset, &day, sizeof day);
         std::memcpy(out + out_.offset + 4, &time, sizeof time);
@@ -333,7 +390,7 @@ constexpr unsigned kTextTypes[] = {SQL_VARYING, SQL_TEXT};
 inline void TextAt(const unsigned char* message, const Field& f, const unsigned char*& bytes,
                    std::size_t& length) noexcept {
     if (f.type == SQL_VARYING) {
-        const auto n = Load<ISC_USHORT>(message + f.offset);
+        const auto n = LoadAt<ISC_USHORT>(message + f.offset);
         bytes = message + f.offset + sizeof n;
         length = n <= f.length ? n : f.length;
     } else {

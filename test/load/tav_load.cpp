@@ -21,15 +21,11 @@
 //     that error, as a mismatch when it succeeds and as a failure otherwise.
 // The answers come from cases.h: never from the module.
 //
-// The UDR routines answer as the legacy functions do, except that LIMPA(NULL)
-// and STRBLOB(NULL) are NULL, and that a result that is not finite fails with
-// the routine's own arithmetic error ("TAV_POWER: ... is not a number (NaN)"
-// or "... is infinite").  Their run also calls TAV_POWER_N18_4 on the
-// NUMERIC(18,4) column, and gives STRBLOB (whose argument the server converts
-// to UTF8) well-formed UTF-8 only, and now and then a malformed string that
-// the server must refuse.  Their TAV_POWER takes DOUBLE PRECISION arguments:
-// every value of cases.h converts to it exactly, so the answers stay the
-// same.
+// With --udr the answers are the routines' where they differ from the
+// legacy functions (src/udr/tavUDR.cpp says where); the run also calls
+// TAV_POWER_N18_4 on the NUMERIC(18,4) column, and gives STRBLOB (whose
+// argument the server converts to UTF8) well-formed UTF-8 only, and now and
+// then a malformed string that the server must refuse.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -24,6 +24,7 @@
 #include "fake_host.h"
 #include "reference.h"
 #include "sql_types.h"  // Firebird 4's message type codes (src/udr)
+#include "tav_exports.h"
 
 // Firebird 4's descriptor type codes, which Firebird 3's ibase.h lacks.
 #ifndef dtype_int128
@@ -78,10 +79,10 @@ struct Modules {
         udr = OpenModule(TAVUDR_MODULE_PATH);
         udf = OpenModule(TAVUDF_MODULE_PATH);
         if (!udr || !udf) return;
-        entry = Symbol<EntryPoint>(udr, "firebird_udr_plugin");
-        power = Symbol<PowerFn>(udf, "Power");
-        fdom = Symbol<FdomFn>(udf, "FDOM");
-        limpa = Symbol<LimpaFn>(udf, "Limpa");
+        entry = Symbol<EntryPoint>(udr, tav_exports::TavUDR::firebird_udr_plugin.name);
+        power = Symbol<PowerFn>(udf, tav_exports::TavUDF::Power.name);
+        fdom = Symbol<FdomFn>(udf, tav_exports::TavUDF::FDOM.name);
+        limpa = Symbol<LimpaFn>(udf, tav_exports::TavUDF::Limpa.name);
         if (!entry) return;
         fake::Status* raw = new fake::Status;
         myUnloadFlag = entry(raw, &theirUnloadFlag, &plugin);

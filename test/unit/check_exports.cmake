@@ -1,24 +1,44 @@
-# Fails unless MODULE's dynamic symbol table defines exactly the four entry points
-# (or exactly the names in EXPECTED).
-execute_process(COMMAND ${NM} -D --defined-only ${MODULE}
-                OUTPUT_VARIABLE out RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${MODULE}")
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
+# An ELF module's dynamic symbol table (NM -D) against src/exports.cmake:
+# fails unless MODULE defines exactly the exports of ${LIST}_EXPORTS and,
+# with -DIMPORTS=ON, imports nothing outside ${LIST}_ELF_IMPORTS and nothing
+# of TAVUDF_FORBIDDEN_IMPORTS (the C++ exception runtime).
+#
+#   cmake -DNM=nm -DMODULE=tavUDF.so -DEXPORTS_FILE=src/exports.cmake -DLIST=TAVUDF
+#         [-DIMPORTS=ON] -P check_exports.cmake
+include(${EXPORTS_FILE})
+include(${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
+
+# The names of the symbol table's lines ("0000000000001234 T Power",
+# "                 U strlen@GLIBC_2.2.5"), without their versions.
+function(symbols var)
+  execute_process(COMMAND ${NM} -D ${ARGN} ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${MODULE}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${out}")
+  set(names)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
+    string(REGEX REPLACE "@.*$" "" name "${name}")
+    if(name)
+      list(APPEND names "${name}")
+    endif()
+  endforeach()
+  list(SORT names)
+  set(${var} "${names}" PARENT_SCOPE)
+endfunction()
+
+symbols(exported --defined-only)
+set(expected ${${LIST}_EXPORTS})
+list(SORT expected)
+if(NOT exported STREQUAL expected)
+  message(FATAL_ERROR "${MODULE} exports '${exported}', expected '${expected}'")
 endif()
-string(REGEX MATCHALL "[^\n]+" lines "${out}")
-set(names)
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
-  list(APPEND names "${name}")
-endforeach()
-list(SORT names)
-if(DEFINED EXPECTED)   # a list, e.g. -DEXPECTED=firebird_udr_plugin
-  set(expected ${EXPECTED})
-  list(SORT expected)
-else()
-  set(expected FDOM Limpa Power StrBlob)
+message(STATUS "exports: ${exported}")
+
+if(IMPORTS)
+  symbols(imported --undefined-only)
+  tav_check_imports(${LIST}_ELF_IMPORTS ${imported})
+  message(STATUS "imports: ${imported}")
 endif()
-if(NOT names STREQUAL expected)
-  message(FATAL_ERROR "exported: '${names}', expected: '${expected}'")
-endif()
-message(STATUS "exports: ${names}")

@@ -1,7 +1,15 @@
-# Fails unless the DLL MODULE exports exactly Power @1, StrBlob @2, Limpa @3
-# and FDOM @4 (or exactly the NAME@ORDINAL list in EXPECTED), undecorated, and
-# imports from system DLLs only (no MinGW runtime DLL: the C++ and GCC
-# runtimes, and the stack protector's, are linked in).  Reads OBJDUMP -p.
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
+# A DLL's export and import tables (OBJDUMP -p) against src/exports.cmake:
+# fails unless MODULE exports exactly ${LIST}_EXPORTS, undecorated, with
+# ordinals 1, 2, ... in the list's order, imports from system DLLs only (no
+# MinGW runtime DLL: the C++ and GCC runtimes, and the stack protector's,
+# are linked in), nothing outside ${LIST}_PE_IMPORTS and nothing of
+# TAVUDF_FORBIDDEN_IMPORTS.
+#
+#   cmake -DOBJDUMP=objdump -DMODULE=tavUDF.dll -DEXPORTS_FILE=src/exports.cmake
+#         -DLIST=TAVUDF -P check_pe_exports.cmake
+include(${EXPORTS_FILE})
+include(${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump -p failed on ${MODULE}")
@@ -13,7 +21,17 @@ set(base "")
 set(address_entries "")
 set(exports)
 set(imports)
+set(functions)
+set(in_dll OFF)
 foreach(line IN LISTS lines)
+  # An imported function: "\t<vma>\t <hint>  <name>" under a "DLL Name:" line.
+  if(in_dll AND line MATCHES "^\t[0-9a-fA-F]+\t +[0-9]+ +([A-Za-z_][A-Za-z0-9_@]*)$")
+    list(APPEND functions "${CMAKE_MATCH_1}")
+    continue()
+  elseif(in_dll AND line MATCHES "^\tvma: ")
+    continue()
+  endif()
+  set(in_dll OFF)
   if(line MATCHES "^Ordinal Base[ \t]+([0-9]+)")
     set(base ${CMAKE_MATCH_1})
   elseif(line MATCHES "^Number in:")
@@ -28,6 +46,7 @@ foreach(line IN LISTS lines)
     list(APPEND exports "${CMAKE_MATCH_2}@${ordinal}")
   elseif(line MATCHES "^[ \t]+DLL Name: (.+)$")
     list(APPEND imports "${CMAKE_MATCH_1}")
+    set(in_dll ON)
     set(section "")
   else()
     set(section "")
@@ -35,12 +54,13 @@ foreach(line IN LISTS lines)
 endforeach()
 
 list(SORT exports)
-if(DEFINED EXPECTED)   # a list, e.g. -DEXPECTED=firebird_udr_plugin@1
-  set(expected ${EXPECTED})
-  list(SORT expected)
-else()
-  set(expected FDOM@4 Limpa@3 Power@1 StrBlob@2)
-endif()
+set(expected)
+set(ordinal 1)
+foreach(name IN LISTS ${LIST}_EXPORTS)
+  list(APPEND expected "${name}@${ordinal}")
+  math(EXPR ordinal "${ordinal} + 1")
+endforeach()
+list(SORT expected)
 if(NOT exports STREQUAL expected)
   message(FATAL_ERROR "exports: '${exports}', expected: '${expected}'")
 endif()
@@ -60,4 +80,9 @@ foreach(dll IN LISTS imports)
     message(FATAL_ERROR "imports ${dll}, which is not a system DLL (imports: ${imports})")
   endif()
 endforeach()
-message(STATUS "exports: ${exports}; imports: ${imports}")
+if(NOT functions)
+  message(FATAL_ERROR "no imported function found in ${MODULE}")
+endif()
+tav_check_imports(${LIST}_PE_IMPORTS ${functions})
+list(LENGTH functions count)
+message(STATUS "exports: ${exports}; imports: ${count} functions of ${imports}")

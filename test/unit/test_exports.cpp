@@ -3,9 +3,15 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 #include "ibase.h"
+#include "near_misses.h"
+#include "tav_exports.h"
 
 namespace {
+
+using namespace tav_exports;
 
 struct Module {
     void* handle = dlopen(TAVUDF_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -17,11 +23,9 @@ struct Module {
 TEST(Exports, ExactNamesResolveOthersDoNot) {
     Module m;
     ASSERT_NE(m.handle, nullptr) << dlerror();
-    for (const char* name : {"Power", "StrBlob", "Limpa", "FDOM"})
-        EXPECT_NE(dlsym(m.handle, name), nullptr) << name;
-    for (const char* name : {"power", "POWER", "fdom", "Fdom", "limpa", "LIMPA", "strblob",
-                             "STRBLOB", "_Power", "ReadNumericDesc", "RealPower"})
-        EXPECT_EQ(dlsym(m.handle, name), nullptr) << name;
+    for (const Export& e : kTavUDF) EXPECT_NE(dlsym(m.handle, e.name), nullptr) << e.name;
+    for (const std::string& name : NearMisses())
+        EXPECT_EQ(dlsym(m.handle, name.c_str()), nullptr) << name;
 }
 
 TEST(Exports, CallsThroughTheLoadedModule) {
@@ -31,10 +35,10 @@ TEST(Exports, CallsThroughTheLoadedModule) {
     using FdomFn = ISC_TIMESTAMP* (*)(ISC_TIMESTAMP*);
     using LimpaFn = char* (*)(const char*, char*);
     using StrBlobFn = BLOBCALLBACK (*)(const char*, BLOBCALLBACK);
-    auto power = reinterpret_cast<PowerFn>(dlsym(m.handle, "Power"));
-    auto fdom = reinterpret_cast<FdomFn>(dlsym(m.handle, "FDOM"));
-    auto limpa = reinterpret_cast<LimpaFn>(dlsym(m.handle, "Limpa"));
-    auto strblob = reinterpret_cast<StrBlobFn>(dlsym(m.handle, "StrBlob"));
+    auto power = reinterpret_cast<PowerFn>(dlsym(m.handle, TavUDF::Power.name));
+    auto fdom = reinterpret_cast<FdomFn>(dlsym(m.handle, TavUDF::FDOM.name));
+    auto limpa = reinterpret_cast<LimpaFn>(dlsym(m.handle, TavUDF::Limpa.name));
+    auto strblob = reinterpret_cast<StrBlobFn>(dlsym(m.handle, TavUDF::StrBlob.name));
     ASSERT_TRUE(power && fdom && limpa && strblob);
 
     int base = 12345, exponent = 2;

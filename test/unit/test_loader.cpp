@@ -5,8 +5,11 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "ibase.h"
+#include "near_misses.h"
+#include "tav_exports.h"
 
 namespace {
 
@@ -26,27 +29,21 @@ Fn As(FARPROC p) {
 
 FARPROC ByOrdinal(HMODULE m, WORD ordinal) { return GetProcAddress(m, MAKEINTRESOURCEA(ordinal)); }
 
-struct Entry {
-    const char* name;
-    WORD ordinal;
-};
-constexpr Entry kEntries[] = {{"Power", 1}, {"StrBlob", 2}, {"Limpa", 3}, {"FDOM", 4}};
+using namespace tav_exports;
 
 TEST(Loader, NamesAndOrdinalsFindTheSameEntryPoints) {
     Module m;
     ASSERT_NE(m.handle, nullptr) << "LoadLibrary failed, error " << GetLastError();
-    for (const Entry& e : kEntries) {
+    for (const Export& e : kTavUDF) {
         const FARPROC byName = GetProcAddress(m.handle, e.name);
         EXPECT_NE(byName, nullptr) << e.name;
         EXPECT_EQ(ByOrdinal(m.handle, e.ordinal), byName) << e.name << " @" << e.ordinal;
     }
-    for (WORD ordinal : {0, 5, 6, 100}) EXPECT_EQ(ByOrdinal(m.handle, ordinal), nullptr) << ordinal;
-    // Other case, decorations of other calling conventions, internal names.
-    for (const char* name : {"power", "POWER", "fdom", "Fdom", "limpa", "LIMPA", "strblob",
-                             "STRBLOB", "_Power", "_FDOM", "Power@12", "_Power@12", "FDOM@4",
-                             "_FDOM@4", "Limpa@8", "StrBlob@8", "ReadNumericDesc", "RealPower",
-                             "DllMain", "DllEntryPoint"})
-        EXPECT_EQ(GetProcAddress(m.handle, name), nullptr) << name;
+    constexpr WORD kCount = sizeof kTavUDF / sizeof kTavUDF[0];
+    for (WORD ordinal : {WORD{0}, WORD(kCount + 1), WORD(kCount + 2), WORD{100}})
+        EXPECT_EQ(ByOrdinal(m.handle, ordinal), nullptr) << ordinal;
+    for (const std::string& name : NearMisses())
+        EXPECT_EQ(GetProcAddress(m.handle, name.c_str()), nullptr) << name;
 }
 
 TEST(Loader, NoRuntimeDllComesWithTheModule) {
@@ -77,10 +74,10 @@ TEST(Loader, CallsThroughOrdinals) {
     using StrBlobFn = BLOBCALLBACK(__cdecl*)(const char*, BLOBCALLBACK);
     using LimpaFn = char*(__cdecl*)(const char*, char*);
     using FdomFn = ISC_TIMESTAMP*(__cdecl*)(ISC_TIMESTAMP*);
-    auto power = As<PowerFn>(ByOrdinal(m.handle, 1));
-    auto strblob = As<StrBlobFn>(ByOrdinal(m.handle, 2));
-    auto limpa = As<LimpaFn>(ByOrdinal(m.handle, 3));
-    auto fdom = As<FdomFn>(ByOrdinal(m.handle, 4));
+    auto power = As<PowerFn>(ByOrdinal(m.handle, TavUDF::Power.ordinal));
+    auto strblob = As<StrBlobFn>(ByOrdinal(m.handle, TavUDF::StrBlob.ordinal));
+    auto limpa = As<LimpaFn>(ByOrdinal(m.handle, TavUDF::Limpa.ordinal));
+    auto fdom = As<FdomFn>(ByOrdinal(m.handle, TavUDF::FDOM.ordinal));
     ASSERT_TRUE(power && strblob && limpa && fdom);
 
     // NUMERIC(9,2) 123.45 squared; then a NULL exponent gives NULL.
