@@ -51,7 +51,7 @@ case $kind in
     udr) base=tavUDR prefix=tavUDR entry_where="RDB\$ENTRYPOINT STARTING WITH 'tavUDR!'" ;;
     *) echo "run-dba-test.sh: legacy or udr, not $kind" >&2; exit 2 ;;
 esac
-install=$src/sql/$base.sql drop=$src/sql/$base-drop.sql verify=$src/sql/$base-verify.sql
+install=$src/sql/$base.sql drop=$src/sql/$base-drop.sql
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-dba.XXXXXX")
 server_pid= holder_pid=
@@ -62,6 +62,10 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+# The check script, made from sql/ as the build makes it.
+verify=$tmp/$base-verify.sql
+cmake -DMODULE="$base" -DVERSION="$version" -DSOURCE_DIR="$src/sql" -DOUTPUT="$verify" \
+      -P "$src/sql/make-verify.cmake"
 trap 'exit 1' INT TERM HUP
 fail() { echo "FAILED: $*" >&2; exit 1; }
 step() { printf '\n=== %s\n' "$*"; }
@@ -121,8 +125,9 @@ all_pass() {
     [[ $(checks "$1") =~ ^[1-9][0-9]*\ passed,\ 0\ failed$ ]] && ! grep -q '^FAIL' "$1" ||
         { cat "$1"; fail "$2: not every check passed"; }
 }
-none_pass() {
-    [[ $(checks "$1") =~ ^0\ passed,\ [1-9][0-9]*\ failed$ ]] || { cat "$1"; fail "$2: a check passed"; }
+none_pass() {  # every call refused; the audit of the declarations, which only reads them, passes
+    { grep -q '^FAIL' "$1" && ! grep '^pass' "$1" | grep -qv '^pass  *declaration '; } ||
+        { cat "$1"; fail "$2: a check passed"; }
 }
 
 step "1. the 1.0.0 scripts, the dependants; APP is refused"
