@@ -6,7 +6,7 @@ cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 #     ProductVersion VERSION, ProductName tavUDF and a FileDescription that
 #     names NAME.
 #
-#   cmake -DMODULE=tavUDF.so -DNAME=tavUDF -DVERSION=1.1.0 -P check_version.cmake
+#   cmake -DMODULE=tavUDF.so -DNAME=tavUDF -DVERSION=X.Y.Z -P check_version.cmake
 file(READ ${MODULE} head LIMIT 2 HEX)
 if(head STREQUAL "4d5a")  # "MZ": a PE file
   # VS_FIXEDFILEINFO: its signature 0xFEEF04BD, the structure version, then
