@@ -1,5 +1,5 @@
 /*
- * rows.sql - the per-row benchmark's database, after sql/tavUDF.sql: the
+ * rows.sql - the per-row benchmark's database, after tavUDF.sql: the
  * host's floor (benchfloor), the server's bundled descriptor library
  * (fbudf), a PSQL equivalent of LIMPA and the table T of @ROWS@ rows.
  * bench/run-bench.sh replaces @ROWS@.

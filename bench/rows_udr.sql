@@ -1,8 +1,8 @@
 /*
  * rows_udr.sql - the per-row benchmark's UDR routines, beside the legacy
- * functions of sql/tavUDF.sql in the same database (whose default character
+ * functions of tavUDF.sql in the same database (whose default character
  * set is NONE): tavUDR's routines under names of their own, declared as
- * sql/tavUDR.sql declares them, LIMPA also at VARCHAR(100), and the host's
+ * tavUDR.sql declares them, LIMPA also at VARCHAR(100), and the host's
  * UDR floor (benchfloorudr).  bench/run-bench.sh runs it when the UDR module
  * is built.
  */

@@ -23,7 +23,7 @@
 set(TAVUDF_MAINTAINER "tavUDF maintainers <maintainers@tavudf.example>" CACHE STRING
     "Maintainer named in the packages")
 set(_module_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-include(sql/verify-scripts.cmake)  # the check scripts, made in TAVUDF_VERIFY_DIR
+include(sql/scripts.cmake)  # the DBA's scripts, made in TAVUDF_SCRIPTS_DIR
 
 # Builds made before these rules cached a module directory under the prefix.
 if(TAVUDF_UDF_DIR STREQUAL "${CMAKE_INSTALL_LIBDIR}/firebird/3.0/UDF")
@@ -36,10 +36,9 @@ if(WIN32)
       "Install directory of tavUDR.dll, relative to the server's install directory")
   set(TAVUDF_DOC_DIR "doc/tavUDF" CACHE PATH "Install directory of the scripts and documents")
   set(TAVUDF_SQL_DIR "${TAVUDF_DOC_DIR}")
-  set(_sql_scripts sql/tavUDF.sql sql/tavUDF-drop.sql sql/tavUDF-power-builtin.sql
-                   ${TAVUDF_VERIFY_DIR}/tavUDF-verify.sql)
+  set(_sql_scripts tavUDF tavUDF-drop tavUDF-power-builtin tavUDF-verify)
   if(TARGET tavUDR)
-    list(APPEND _sql_scripts sql/tavUDR.sql sql/tavUDR-drop.sql ${TAVUDF_VERIFY_DIR}/tavUDR-verify.sql)
+    list(APPEND _sql_scripts tavUDR tavUDR-drop tavUDR-verify)
   endif()
 else()
   # Earlier builds cached a path relative to the prefix, where no server looks.
@@ -54,15 +53,15 @@ else()
       "Install directory of the documents")
   set(TAVUDF_SQL_DIR "${CMAKE_INSTALL_DATAROOTDIR}/tavudf" CACHE PATH
       "Install directory of the SQL scripts")
-  set(_sql_scripts sql/tavUDF.sql sql/tavUDF-drop.sql sql/tavUDF-power-builtin.sql
-                   ${TAVUDF_VERIFY_DIR}/tavUDF-verify.sql sql/tavUDR.sql sql/tavUDR-drop.sql
-                   ${TAVUDF_VERIFY_DIR}/tavUDR-verify.sql)
+  set(_sql_scripts ${TAVUDF_SCRIPTS})
 endif()
 
 install(TARGETS tavUDF LIBRARY DESTINATION "${TAVUDF_UDF_DIR}" PERMISSIONS ${_module_permissions})
 if(TARGET tavUDR)
   install(TARGETS tavUDR LIBRARY DESTINATION "${TAVUDF_UDR_DIR}" PERMISSIONS ${_module_permissions})
 endif()
+list(TRANSFORM _sql_scripts PREPEND "${TAVUDF_SCRIPTS_DIR}/")
+list(TRANSFORM _sql_scripts APPEND ".sql")
 install(FILES ${_sql_scripts} DESTINATION "${TAVUDF_SQL_DIR}")
 install(FILES README.md LICENSE DESTINATION "${TAVUDF_DOC_DIR}")
 

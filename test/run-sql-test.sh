@@ -2,10 +2,11 @@
 # run-sql-test.sh NAME MODULE [--udr UDR_MODULE] [--version VERSION] [--accept]
 #
 # Runs test/sql/NAME.sql through a private embedded Firebird engine that loads
-# MODULE (the built tavUDF.so), in a fresh database on which sql/tavUDF.sql
-# has been run, and compares the output with its expected file.  With --udr,
+# MODULE (the built tavUDF.so), in a fresh database on which tavUDF.sql (as
+# the build made it) has been run, and compares the output with its
+# expected file.  With --udr,
 # the engine also loads UDR_MODULE (the built libtavUDR.so) as a UDR module
-# and the database is declared with sql/tavUDR.sql instead; the legacy module
+# and the database is declared with tavUDR.sql instead; the legacy module
 # stays loadable, so a test may declare it under other names to compare the
 # two.  NAME is the test's path under test/sql without .sql: fdom, or
 # fb4/power_wide for a test of Firebird 4 and later alone (test/sql/fb4/).
@@ -29,11 +30,14 @@
 #
 # In the output, the project version (--version, else $TAVUDF_VERSION, else
 # the project() line of CMakeLists.txt) reads @VERSION@, temporary paths
-# @TMP@, the source tree @SRC@, and the line of a message from the check
-# script @N@ (the build makes the script; its lines move with any change).
-# In a test, @SRC@ stands for the source tree, as in INPUT '@SRC@/sql/x.sql';
+# @TMP@, the source tree @SRC@, a script of the build's sql directory
+# @SRC@/sql/NAME.sql (after its sources there), and the line of a message
+# from the check script @N@ (its lines move with any change of its sources).
+# In a test, @SQL@ stands for the directory of the DBA's scripts as the build
+# of MODULE made them from sql/ (BUILD/sql, tools/fbenv.sh fb_scripts_dir),
+# as in INPUT '@SQL@/tavUDF-drop.sql'; @SRC@ for the source tree;
 # @VERIFY@ for the check script of the module under test (tavUDF-verify.sql,
-# with --udr tavUDR-verify.sql, made from sql/ as the build makes it); @DB@
+# with --udr tavUDR-verify.sql); @DB@
 # for the test's database, as in CONNECT '@DB@' USER 'SYSDBA' (a fresh
 # connection).
 #
@@ -106,16 +110,16 @@ if [ -n "$udr_module" ]; then
     fb_udr_dir "$tmp/root" "$tmp/udr"
 fi
 
-# The check script, made from sql/ as the build makes it.
+# The scripts as the build of MODULE made them; the check script copied.
+sql=$(fb_scripts_dir "$module")
 verify=$tmp/$module_name-verify.sql
-cmake -DMODULE="$module_name" -DVERSION="$version" -DSOURCE_DIR="$src/sql" -DOUTPUT="$verify" \
-      -P "$src/sql/make-verify.cmake"
-declarations=$src/sql/$module_name.sql
+cp "$sql/$module_name-verify.sql" "$verify"
+declarations=$sql/$module_name.sql
 
 # The test up to a line "-- @RESTART_WITHOUT_MODULES@", and the rest.
 test_copy=$tmp/$(basename "$name").sql
 rest_copy=$tmp/$(basename "$name")-without-modules.sql
-sed -e "s#@VERIFY@#$verify#g" -e "s#@SRC@#$src#g" -e "s#@DB@#$tmp/test.fdb#g" "$test_sql" |
+sed -e "s#@VERIFY@#$verify#g" -e "s#@SQL@#$sql#g" -e "s#@SRC@#$src#g" -e "s#@DB@#$tmp/test.fdb#g" "$test_sql" |
     awk -v rest="$rest_copy" '/^-- @RESTART_WITHOUT_MODULES@/ { out = rest; next } { print > (out ? out : "/dev/stdout") }' \
     > "$test_copy"
 cat > "$tmp/main.sql" <<SQL
@@ -137,7 +141,7 @@ if [ -f "$rest_copy" ]; then
 fi
 [ "$show_status" = 0 ] || echo "isql exit status: $status" >> "$tmp/raw.out"
 version_re=$(printf '%s' "$version" | sed 's/[.]/[.]/g')
-sed -e "s#$tmp#@TMP@#g" -e "s#$src#@SRC@#g" -e "s/\\b$version_re\\b/@VERSION@/g" \
+sed -e "s#$tmp#@TMP@#g" -e "s#$sql/#@SRC@/sql/#g" -e "s#$src#@SRC@#g" -e "s/\\b$version_re\\b/@VERSION@/g" \
     -e 's#^After line [0-9]* in file @TMP@/\(tav[A-Z]*-verify\.sql\)$#After line @N@ in file @TMP@/\1#' \
     -e 's/[[:space:]]*$//' "$tmp/raw.out" > "$tmp/actual.out"
 

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # demo.sh MODULE [UDR_MODULE] - runs each tavUDF function on real rows in a
 # throwaway database of a private embedded engine: the legacy functions of
-# MODULE (tavUDF.so, declared by sql/tavUDF.sql), then, given UDR_MODULE
+# MODULE (tavUDF.so, declared by tavUDF.sql), then, given UDR_MODULE
 # (libtavUDR.so), the same rows through the UDR routines (declared by
-# sql/tavUDR.sql), which are what Firebird 4 and 5 users declare.  Leaves
+# tavUDR.sql), which are what Firebird 4 and 5 users declare: the scripts as
+# the build of MODULE made them (BUILD/sql, e.g. build/release/sql).  Leaves
 # nothing behind.
 set -euo pipefail
 module=$1 udr_module=${2:-}
 src=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=fbenv.sh
 . "$src/tools/fbenv.sh"
+sql=$(fb_scripts_dir "$module")
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-demo.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -25,15 +27,15 @@ fi
 demo() {
     cat > "$tmp/$1.sql" <<SQL
 CREATE DATABASE '$tmp/$1.fdb' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
-INPUT '$src/sql/$2';
+INPUT '$sql/$2';
 INPUT '$src/tools/demo.sql';
 SQL
     fb_isql "$tmp/root" -q -m -ch UTF8 -user SYSDBA -i "$tmp/$1.sql"
 }
-echo "Embedded Firebird engine in $tmp, module $(basename "$module"), declared by sql/tavUDF.sql"
+echo "Embedded Firebird engine in $tmp, module $(basename "$module"), declared by ${sql#"$src/"}/tavUDF.sql"
 demo legacy tavUDF.sql
 if [ -n "$udr_module" ]; then
     echo
-    echo "The same rows through the UDR routines of $(basename "$udr_module"), declared by sql/tavUDR.sql"
+    echo "The same rows through the UDR routines of $(basename "$udr_module"), declared by ${sql#"$src/"}/tavUDR.sql"
     demo udr tavUDR.sql
 fi

@@ -1,5 +1,5 @@
 -- What ./run demo shows: each function on real rows.  The functions were
--- declared by sql/tavUDF.sql just before.
+-- declared by tavUDF.sql just before.
 CREATE TABLE samples (
   label VARCHAR(9), s SMALLINT, i INTEGER, b BIGINT, n NUMERIC(9,2),
   f FLOAT, d DOUBLE PRECISION, ts TIMESTAMP, txt VARCHAR(20));

@@ -21,6 +21,10 @@
 #                                  with its parent (run it as fb_server ROOT &)
 #   fb_probe NAME                  a result of cmake/FindFirebird.cmake, the
 #                                  probe of the installed server
+#   fb_scripts_dir PATH            the DBA's scripts (tavUDF.sql, ...) as the
+#                                  build that holds PATH (a module, a program
+#                                  or the build directory) made them: its
+#                                  sql/ directory, or $TAVUDF_SCRIPTS_DIR
 #
 # The engine reads firebird.conf, plugins.conf and databases.conf from the
 # directory in $FIREBIRD; everything else is linked from the installed server.
@@ -39,6 +43,22 @@ fb_probe() {
     local here
     here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
     cmake -P "$here/cmake/FindFirebird.cmake" | sed -n "s/^$1=//p"
+}
+
+fb_scripts_dir() {
+    local d=$1
+    if [ -n "${TAVUDF_SCRIPTS_DIR:-}" ]; then
+        echo "$TAVUDF_SCRIPTS_DIR"
+        return 0
+    fi
+    [ -d "$d" ] || d=$(dirname "$d")
+    d=$(cd "$d" && pwd)
+    while [ "$d" != / ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
+    if [ ! -f "$d/sql/tavUDF.sql" ]; then
+        echo "fbenv: no scripts made by a build around $1 (configure it: cmake --preset ...)" >&2
+        return 1
+    fi
+    echo "$d/sql"
 }
 
 fb_install_dir() {

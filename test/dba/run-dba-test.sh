@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # run-dba-test.sh MODULE UDR_MODULE VERSION legacy|udr
 #
-# A DBA's day with one module's scripts (legacy: sql/tavUDF*.sql with the
-# built tavUDF.so; udr: sql/tavUDR*.sql with libtavUDR.so) on a private
-# SuperServer over TCP, with users of its own security database: OWNER (who
+# A DBA's day with one module's scripts as the build made them (legacy:
+# tavUDF*.sql with the built tavUDF.so; udr: tavUDR*.sql with libtavUDR.so)
+# on a private SuperServer over TCP, with users of its own security database: OWNER (who
 # owns the database), APP and CLERK (ordinary users).  VERSION is CMake's
 # PROJECT_VERSION.
 #
@@ -51,7 +51,8 @@ case $kind in
     udr) base=tavUDR prefix=tavUDR entry_where="RDB\$ENTRYPOINT STARTING WITH 'tavUDR!'" ;;
     *) echo "run-dba-test.sh: legacy or udr, not $kind" >&2; exit 2 ;;
 esac
-install=$src/sql/$base.sql drop=$src/sql/$base-drop.sql
+# The scripts as the build of MODULE made them ($sql: lib.sh).
+install=$sql/$base.sql drop=$sql/$base-drop.sql verify=$sql/$base-verify.sql
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-dba.XXXXXX")
 server_pid= holder_pid=
@@ -62,10 +63,6 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
-# The check script, made from sql/ as the build makes it.
-verify=$tmp/$base-verify.sql
-cmake -DMODULE="$base" -DVERSION="$version" -DSOURCE_DIR="$src/sql" -DOUTPUT="$verify" \
-      -P "$src/sql/make-verify.cmake"
 trap 'exit 1' INT TERM HUP
 fail() { echo "FAILED: $*" >&2; exit 1; }
 step() { printf '\n=== %s\n' "$*"; }
@@ -277,7 +274,7 @@ CREATE FUNCTION STRBLOB (S VARCHAR(8191)) RETURNS BLOB SUB_TYPE TEXT
 COMMIT;
 SQL
 ok_run "$tmp/otherwise.out" "a routine STRBLOB"
-as OWNER -i "$src/sql/tavUDF.sql" > "$tmp/otherwise.out"
+as OWNER -i "$sql/tavUDF.sql" > "$tmp/otherwise.out"
 refused_run "$tmp/otherwise.out" "tavUDF.sql over a routine STRBLOB"
 has "$tmp/otherwise.out" "declared otherwise (e.g. a routine of tavUDR.sql), left alone: STRBLOB" \
     "tavUDF.sql over a routine STRBLOB"
@@ -355,9 +352,9 @@ fi
 scripts=("$install")
 if [ "$kind" = legacy ]; then
     step "5b. tavUDF-power-builtin.sql, twice: POWER for APP too"
-    scripts+=("$src/sql/tavUDF-power-builtin.sql")
-    as OWNER -i "$src/sql/tavUDF-power-builtin.sql" > "$tmp/power.out"
-    as OWNER -i "$src/sql/tavUDF-power-builtin.sql" >> "$tmp/power.out"
+    scripts+=("$sql/tavUDF-power-builtin.sql")
+    as OWNER -i "$sql/tavUDF-power-builtin.sql" > "$tmp/power.out"
+    as OWNER -i "$sql/tavUDF-power-builtin.sql" >> "$tmp/power.out"
     ok_run "$tmp/power.out" "tavUDF-power-builtin.sql"
     as APP <<'SQL' > "$tmp/power.app"
 SET LIST ON;

@@ -4,8 +4,9 @@
 # Starts a private Firebird SuperServer on 127.0.0.1 and a free port, with
 # its own root, lock directory and security database and a SYSDBA password
 # made up for this run, loads MODULE (the built tavUDF.so, declared by
-# sql/tavUDF.sql; with --udr the built libtavUDR.so, loaded by the server's
-# UDR engine and declared by sql/tavUDR.sql) into it, and runs
+# tavUDF.sql; with --udr the built libtavUDR.so, loaded by the server's
+# UDR engine and declared by tavUDR.sql: the scripts as that build made
+# them) into it, and runs
 # TAV_LOAD (tav_load run) against it: CLIENTS client processes (default 16)
 # for SECONDS (default 20, or $TAVUDF_LOAD_SECONDS), one more killed with
 # SIGKILL mid-query and reconnected.  Then checks that the server is still
@@ -95,11 +96,11 @@ make_root() {
 }
 if [ -n "$udr" ]; then
     cp "$module" "$tmp/udr/"
-    declarations=$src/sql/tavUDR.sql
+    declarations=$(fb_scripts_dir "$module")/tavUDR.sql
     load_options=(--udr)
 else
     cp "$module" "$tmp/udf/"
-    declarations=$src/sql/tavUDF.sql
+    declarations=$(fb_scripts_dir "$module")/tavUDF.sql
     load_options=()
 fi
 make_root

@@ -5,7 +5,7 @@
 //       prints a TCP port on 127.0.0.1 that is free now
 //   tav_load run [--udr] DSN SECONDS CLIENTS [SEED]
 //       the load test against DSN (localhost/PORT:/abs/db.fdb, a database on
-//       which sql/tavUDF.sql has run, or with --udr sql/tavUDR.sql, in a
+//       which tavUDF.sql has run, or with --udr tavUDR.sql, in a
 //       UTF8 database); user and password from ISC_USER and ISC_PASSWORD.
 //       Creates and fills the table CASES, then runs CLIENTS client processes
 //       for SECONDS, plus one more that is killed with SIGKILL in the middle

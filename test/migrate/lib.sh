@@ -1,5 +1,7 @@
 # lib.sh - what the move tests share.  Source it from bash after fbenv.sh,
-# with $out the raw output file and $root the engine root in use.
+# with $module the built tavUDF.so, $out the raw output file and $root the
+# engine root in use.  $sql is then the directory of the DBA's scripts as
+# that build made them (tavUDF.sql, tavUDR.sql, ...).
 #
 #   say TITLE              a heading in the output
 #   isql_run ARGS...       isql on $root, its output and exit status
@@ -7,10 +9,10 @@
 #                          arguments before -user)
 #   legacy_database DB FILE...
 #                          DB created, the functions declared by
-#                          sql/tavUDF.sql, test/migrate/objects.sql, then
+#                          tavUDF.sql, test/migrate/objects.sql, then
 #                          each test/migrate/FILE and the SQL on stdin
 #   documented_move DB     the move as the README gives it: single-user
-#                          mode, sql/tavUDR.sql in a fresh connection, online
+#                          mode, tavUDR.sql in a fresh connection, online
 #   expected_file REL [--accept]
 #                          test/expected/REL, or on another engine the first
 #                          of test/expected/DIR/REL that exists for DIR in
@@ -25,6 +27,8 @@
 #   stop_server            that server stopped
 #
 # $functions_sql lists the database's functions and the engine's version.
+
+sql=$(fb_scripts_dir "$module")
 
 say() { printf '\n=== %s\n' "$*" >> "$out"; }
 
@@ -51,7 +55,7 @@ legacy_database() {
     isql_run -user SYSDBA <<SQL
 SET BAIL ON;
 CREATE DATABASE '$db' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
-INPUT '$src/sql/tavUDF.sql';
+INPUT '$sql/tavUDF.sql';
 INPUT '$src/test/migrate/objects.sql';
 $inputs$(cat)
 SQL
@@ -59,7 +63,7 @@ SQL
 
 documented_move() {
     tool_run gfix -shut single -force 0 -user SYSDBA "$1"
-    isql_run -user SYSDBA -i "$src/sql/tavUDR.sql" "$1"
+    isql_run -user SYSDBA -i "$sql/tavUDR.sql" "$1"
     tool_run gfix -online normal -user SYSDBA "$1"
 }
 
@@ -91,7 +95,8 @@ expected_file() {
 finish() {
     local expected=$1 accept=${2:-} actual
     actual=$(dirname "$out")/actual.out
-    sed -e "s#$(dirname "$out")#@TMP@#g" -e "s#$src#@SRC@#g" -e 's/[[:space:]]*$//' \
+    sed -e "s#$(dirname "$out")#@TMP@#g" -e "s#$sql/#@SRC@/sql/#g" -e "s#$src#@SRC@#g" \
+        -e 's/[[:space:]]*$//' \
         -e 's#^After line [0-9]* in file @SRC@/sql/tavUDR.sql#After a line of @SRC@/sql/tavUDR.sql#' \
         "$out" > "$actual"
     if [ "$accept" = --accept ]; then

@@ -89,10 +89,10 @@ done
 cat "$tmp/holder.out" >> "$out"
 
 say "2a. tavUDR.sql refuses while it is attached"
-isql_run -user SYSDBA -i "$src/sql/tavUDR.sql" "$db"
+isql_run -user SYSDBA -i "$sql/tavUDR.sql" "$db"
 
 say "2b. and for a user who sees only his own attachments; nothing has changed"
-isql_run -user CLERK -i "$src/sql/tavUDR.sql" "$db"
+isql_run -user CLERK -i "$sql/tavUDR.sql" "$db"
 isql_run -user SYSDBA "$db" <<< "$functions_sql"
 
 say "3. on a copy, what CREATE OR ALTER alone would leave: stale indexes"
@@ -113,12 +113,12 @@ isql_run -user SYSDBA "$db" <<SQL
 UPDATE ITEMS SET DOC = DOC WHERE ID = 1;
 SELECT COUNT(*) AS FIGURES FROM ITEM_FIGURES(0, 300);
 COMMIT;
-INPUT '$src/sql/tavUDR.sql';
+INPUT '$sql/tavUDR.sql';
 SQL
 isql_run -user SYSDBA "$db" <<< "$functions_sql"
 
 say "4-2. as the first thing in a fresh connection"
-isql_run -user SYSDBA -i "$src/sql/tavUDR.sql" "$db"
+isql_run -user SYSDBA -i "$sql/tavUDR.sql" "$db"
 tool_run gfix -online normal -user SYSDBA "$db"
 
 say "4a. the application's attachment was ended by the shutdown"

@@ -104,8 +104,8 @@ COMMIT;
 SQL
 }
 db=$tmp/race.fdb
-make_db "$db" "$src/sql/tavUDF.sql"
-make_db "$tmp/udr.fdb" "$src/sql/tavUDR.sql"
+make_db "$db" "$sql/tavUDF.sql"
+make_db "$tmp/udr.fdb" "$sql/tavUDR.sql"
 for who in app sysdba; do
     fb_isql "$root" -q -user SYSDBA "$db" -i "$tmp/$who.sql" > "$tmp/$who.legacy" 2>&1
     fb_isql "$root" -q -user SYSDBA "$tmp/udr.fdb" -i "$tmp/$who.sql" > "$tmp/$who.udr" 2>&1
@@ -168,7 +168,7 @@ same_connection() {
 UPDATE ITEMS SET DOC = DOC WHERE ID = 1;
 SELECT COUNT(*) FROM ITEM_FIGURES(0, 300);
 COMMIT;
-INPUT '$src/sql/tavUDR.sql';
+INPUT '$sql/tavUDR.sql';
 SQL
 }
 legacy_count() {
@@ -185,7 +185,7 @@ retry same_connection > "$tmp/same.out" || rc=$?
     { cat "$tmp/same.out"; fail "tavUDR.sql after calls in its own connection was not refused"; }
 retry legacy_count | grep -q 'LEGACY *5$' || fail "the refused script changed declarations"
 echo "same connection: refused, nothing changed"
-retry dba_isql -i "$src/sql/tavUDR.sql" > "$tmp/move.out" || { cat "$tmp/move.out"; fail "the move"; }
+retry dba_isql -i "$sql/tavUDR.sql" > "$tmp/move.out" || { cat "$tmp/move.out"; fail "the move"; }
 retry dba gfix -online normal || fail "gfix -online"
 online=$(date +%s%3N)
 echo "move: $((online - started)) ms from gfix -shut to online; rebuilt: $(grep -c rebuilt "$tmp/move.out")"

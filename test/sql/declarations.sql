@@ -34,7 +34,7 @@ CREATE VIEW POWER_BEFORE (P) AS SELECT POWER('abc', 2) FROM RDB$DATABASE;
 COMMIT;
 -- ...until the opt-in script replaces it: then text gives NULL, in what is
 -- compiled from then on.  The view compiled before keeps the built-in.
-INPUT '@SRC@/sql/tavUDF-power-builtin.sql';
+INPUT '@SQL@/tavUDF-power-builtin.sql';
 SELECT POWER(2, 10) AS shadowed, POWER('abc', 2) AS shadowed_text FROM RDB$DATABASE;
 SELECT P AS view_before FROM POWER_BEFORE;
 CREATE VIEW POWER_AFTER (P) AS SELECT POWER('abc', 2) FROM RDB$DATABASE;
@@ -51,6 +51,6 @@ SELECT POWER('abc', 2) AS builtin_again FROM RDB$DATABASE;
 SELECT P AS view_before_again FROM POWER_BEFORE;
 
 -- The drop script removes every function the declaration script made.
-INPUT '@SRC@/sql/tavUDF-drop.sql';
+INPUT '@SQL@/tavUDF-drop.sql';
 SELECT COUNT(*) AS external_functions FROM RDB$FUNCTIONS WHERE RDB$MODULE_NAME IS NOT NULL;
 SELECT FDOM(CURRENT_TIMESTAMP) FROM RDB$DATABASE;

@@ -3,8 +3,8 @@
 -- declarations into routines in place, so that the view, procedure and
 -- trigger that call them keep working.  The move runs as the first thing in
 -- a fresh connection: this one has called the legacy functions.
-INPUT '@SRC@/sql/tavUDR-drop.sql';
-INPUT '@SRC@/sql/tavUDF.sql';
+INPUT '@SQL@/tavUDR-drop.sql';
+INPUT '@SQL@/tavUDF.sql';
 CREATE TABLE PEOPLE (ID INTEGER, DOC VARCHAR(20), BORN TIMESTAMP, RATE NUMERIC(9,2),
                      CLEAN VARCHAR(20), NOTE BLOB SUB_TYPE TEXT);
 CREATE VIEW PEOPLE_V (ID, DOC_CLEAN, BORN_MONTH, RATE_SQUARED, NOTE_LENGTH) AS
@@ -39,7 +39,7 @@ COMMIT;
 CREATE DATABASE '@DB@.other' USER 'SYSDBA';
 SHELL gfix -shut single -force 0 -user SYSDBA @DB@;
 CONNECT '@DB@' USER 'SYSDBA';
-INPUT '@SRC@/sql/tavUDR.sql';
+INPUT '@SQL@/tavUDR.sql';
 CONNECT '@DB@.other' USER 'SYSDBA';
 SHELL gfix -online normal -user SYSDBA @DB@;
 CONNECT '@DB@' USER 'SYSDBA';
@@ -71,11 +71,11 @@ SELECT TAV_POWER(RATE - 2, -1) FROM PEOPLE WHERE ID = 3;
 
 -- Dropping the routines is refused while something uses them, and works
 -- once nothing does.
-INPUT '@SRC@/sql/tavUDR-drop.sql';
+INPUT '@SQL@/tavUDR-drop.sql';
 DROP TRIGGER PEOPLE_BI;
 DROP PROCEDURE GROWTH;
 DROP VIEW PEOPLE_V;
 COMMIT;
-INPUT '@SRC@/sql/tavUDR-drop.sql';
+INPUT '@SQL@/tavUDR-drop.sql';
 SET LIST ON;
 SELECT COUNT(*) AS FUNCTIONS_LEFT FROM RDB$FUNCTIONS WHERE RDB$SYSTEM_FLAG = 0;

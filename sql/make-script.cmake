@@ -1,0 +1,87 @@
+# make-script.cmake: writes one of the DBA's scripts from its sources here.
+#
+#   cmake -DSCRIPT=tavUDF-drop -DVERSION=X.Y.Z -DSOURCE_DIR=sql
+#         -DOUTPUT=.../tavUDF-drop.sql -P make-script.cmake
+#
+# Where to edit:
+#   SCRIPT.sql.in           the script (tavUDF, tavUDR, tavUDF-power-builtin)
+#   KIND-common.sql.in      a script both modules run (KIND: verify, drop),
+#   MODULE-KIND.sql.in      and each module's parts of it: a list of parts,
+#                           each after a line "-- @NAME", each in place of
+#                           @NAME@ in the common script (inside a line, or a
+#                           line of its own, which goes with an empty part)
+#   admin-check.sql.in      blocks that several scripts carry, each in place
+#   grantee-check.sql.in    of @ADMIN_CHECK@ / @GRANTEE_CHECK@ on its own line
+# Everywhere: @MODULE@ (tavUDF or tavUDR), @INSTALL_SCRIPT@ (tavUDF.sql or
+# tavUDR.sql), @SCRIPT@ (this script's file name, e.g. tavUDF-drop.sql),
+# @COLUMN@ (the column of its messages, e.g. TAVUDF_DROP_SQL) and @VERSION@.
+# The script written runs alone in isql: it includes nothing.
+cmake_minimum_required(VERSION 3.20)
+foreach(var SCRIPT VERSION SOURCE_DIR OUTPUT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "make-script.cmake: -D${var}=... is needed")
+  endif()
+endforeach()
+if(NOT SCRIPT MATCHES "^(tavUD[FR])(-([a-z-]+))?$")
+  message(FATAL_ERROR "make-script.cmake: no script ${SCRIPT}")
+endif()
+set(MODULE "${CMAKE_MATCH_1}")
+set(kind "${CMAKE_MATCH_3}")
+set(INSTALL_SCRIPT "${MODULE}.sql")
+set(SCRIPT_FILE "${SCRIPT}.sql")
+string(TOUPPER "${SCRIPT}_SQL" COLUMN)
+string(REPLACE "-" "_" COLUMN "${COLUMN}")
+
+file(READ "${SOURCE_DIR}/${SCRIPT}.sql.in" source)
+if(NOT kind OR NOT EXISTS "${SOURCE_DIR}/${kind}-common.sql.in")
+  set(script "${source}")
+else()
+  # The module's parts: each from its marker line to the next or the end,
+  # without the line break that ends it.
+  file(READ "${SOURCE_DIR}/${kind}-common.sql.in" script)
+  string(REGEX MATCHALL "\n-- @[A-Z_]+" markers "\n${source}")
+  set(rest "\n${source}")
+  foreach(marker IN LISTS markers)
+    string(REPLACE "\n-- @" "" name "${marker}")
+    string(FIND "${rest}" "${marker}\n" at)
+    string(LENGTH "${marker}" length)
+    math(EXPR at "${at} + ${length}")
+    string(SUBSTRING "${rest}" ${at} -1 rest)  # from the line break ending the marker
+    string(FIND "${rest}" "\n-- @" end)
+    string(SUBSTRING "${rest}" 0 ${end} part)  # to the next marker, or the end
+    string(REGEX REPLACE "^\n" "" part "${part}")
+    string(REGEX REPLACE "\n$" "" part "${part}")
+    if(NOT script MATCHES "@${name}@")
+      message(FATAL_ERROR "${kind}-common.sql.in: no @${name}@ for the part of ${SCRIPT}.sql.in")
+    endif()
+    list(APPEND names ${name})
+    set(part_${name} "${part}")
+  endforeach()
+  # Each part in place of its placeholder; a part may use an earlier one.
+  list(REVERSE names)
+  foreach(name IN LISTS names)
+    if(part_${name} STREQUAL "")
+      string(REPLACE "@${name}@\n" "" script "${script}")  # nor its line
+    endif()
+    string(REPLACE "@${name}@" "${part_${name}}" script "${script}")
+  endforeach()
+endif()
+
+foreach(block ADMIN_CHECK GRANTEE_CHECK)
+  if(script MATCHES "@${block}@")
+    string(TOLOWER "${block}" file)
+    string(REPLACE "_" "-" file "${file}")
+    file(READ "${SOURCE_DIR}/${file}.sql.in" text)
+    string(REPLACE "@${block}@\n" "${text}" script "${script}")
+  endif()
+endforeach()
+foreach(var MODULE INSTALL_SCRIPT COLUMN VERSION)
+  string(REPLACE "@${var}@" "${${var}}" script "${script}")
+endforeach()
+string(REPLACE "@SCRIPT@" "${SCRIPT_FILE}" script "${script}")
+if(script MATCHES "@[A-Z_]+@")
+  message(FATAL_ERROR "${OUTPUT}: a placeholder is left: ${CMAKE_MATCH_0} "
+                      "(a part missing from ${SCRIPT}.sql.in?)")
+endif()
+file(WRITE "${OUTPUT}.tmp" "${script}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

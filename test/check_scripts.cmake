@@ -1,0 +1,60 @@
+# The DBA's scripts as the build makes them: sql/make-script.cmake run again
+# on the sources gives the build's own files (BUILD_DIR) to the byte, each
+# a complete script of its own (no part or placeholder left, nothing read in
+# with INPUT), a check script with the checking block of verify-common.sql.in
+# once, an install script with VERSION once; and a part missing from a
+# module's source is an error, not a script.
+foreach(script IN LISTS SCRIPTS)
+  set(made "${CMAKE_CURRENT_BINARY_DIR}/check_scripts/${script}.sql")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSCRIPT=${script} -DVERSION=${VERSION}
+                          -DSOURCE_DIR=${SOURCE_DIR} -DOUTPUT=${made}
+                          -P ${SOURCE_DIR}/make-script.cmake
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "make-script.cmake failed for ${script}")
+  endif()
+  file(READ "${made}" text)
+  file(READ "${BUILD_DIR}/${script}.sql" built)
+  if(NOT text STREQUAL built)
+    message(FATAL_ERROR "${BUILD_DIR}/${script}.sql is not what its sources make")
+  endif()
+  if(text MATCHES "@[A-Z_]+@|\n-- @[A-Z_]+\n")
+    message(FATAL_ERROR "${script}.sql: left over: ${CMAKE_MATCH_0}")
+  endif()
+  string(TOUPPER "${text}" upper)
+  if(upper MATCHES "(^|\n)[ ]*INPUT[ ]")
+    message(FATAL_ERROR "${script}.sql reads another file")
+  endif()
+  if(script MATCHES "^(tavUD[FR])-verify$")
+    string(REGEX MATCHALL "EXECUTE STATEMENT REPLACE\\(test_text" loops "${text}")
+    list(LENGTH loops n)
+    if(NOT n EQUAL 1 OR NOT text MATCHES "${CMAKE_MATCH_1}-verify: ")
+      message(FATAL_ERROR "${script}.sql: not one checking block of ${CMAKE_MATCH_1}")
+    endif()
+  endif()
+  # The version of an install script: once, in its VERSION line.
+  if(NOT script MATCHES "-(verify|drop)$")
+    string(REGEX MATCHALL "'[0-9]+\\.[0-9]+\\.[0-9]+'" versions "${text}")
+    if(NOT versions STREQUAL "'${VERSION}'"
+       OR NOT text MATCHES "\n  DECLARE VERSION VARCHAR\\(20\\) = '${VERSION}';")
+      message(FATAL_ERROR "${script}.sql: not one VERSION ${VERSION} but ${versions}")
+    endif()
+  endif()
+endforeach()
+
+# A module's source without one of its parts.
+file(READ "${SOURCE_DIR}/tavUDR-verify.sql.in" source)
+string(REPLACE "\n-- @CAUSES\n" "\n" source "${source}")
+set(broken "${CMAKE_CURRENT_BINARY_DIR}/check_scripts/broken")
+file(MAKE_DIRECTORY "${broken}")
+file(WRITE "${broken}/tavUDR-verify.sql.in" "${source}")
+file(COPY "${SOURCE_DIR}/verify-common.sql.in" "${SOURCE_DIR}/make-script.cmake"
+     DESTINATION "${broken}")
+execute_process(COMMAND ${CMAKE_COMMAND} -DSCRIPT=tavUDR-verify -DVERSION=${VERSION}
+                        -DSOURCE_DIR=${broken} -DOUTPUT=${broken}/tavUDR-verify.sql
+                        -P ${broken}/make-script.cmake
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(rc EQUAL 0 OR EXISTS "${broken}/tavUDR-verify.sql")
+  message(FATAL_ERROR "make-script.cmake made a script from a source without its CAUSES part")
+endif()
+message(STATUS "${SCRIPTS}: made from their sources, complete")
