@@ -9,7 +9,7 @@
 # FB_HOME) or run-in ROOT DIR (the 6.0 snapshot; both).
 #
 #   1. Firebird 3.0, this machine's engine: a database declared with
-#      sql/tavUDF.sql holding the objects of test/migrate/objects.sql (a table
+#      tavUDF.sql holding the objects of test/migrate/objects.sql (a table
 #      with a computed column, a stored function, a view, a trigger, a
 #      selectable procedure and expression indexes, one of them calling all
 #      four functions); their answers kept in it (test/migrate/answers.sql);
@@ -17,7 +17,7 @@
 #   2. The newer engine, with UdfAccess set in the root's private
 #      firebird.conf: gbak restores it; the legacy functions give every kept
 #      answer again, and every index agrees with a natural scan.
-#   3. The documented move there: gfix -shut single -force 0, sql/tavUDR.sql
+#   3. The documented move there: gfix -shut single -force 0, tavUDR.sql
 #      in a fresh connection, gfix -online normal.
 #   4. Every object's answers against Firebird 3.0's, value by value
 #      (test/migrate/compare.sql): the only differences are those the README

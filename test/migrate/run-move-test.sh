@@ -2,8 +2,8 @@
 # run-move-test.sh MODULE UDR_MODULE [--accept]
 #
 # The move of a database from the legacy functions (MODULE, the built
-# tavUDF.so, declared by sql/tavUDF.sql) to the UDR routines (UDR_MODULE, the
-# built libtavUDR.so, declared by sql/tavUDR.sql), as the README tells a DBA
+# tavUDF.so, declared by tavUDF.sql) to the UDR routines (UDR_MODULE, the
+# built libtavUDR.so, declared by tavUDR.sql), as the README tells a DBA
 # to do it, on the embedded engine of this machine in shared mode, so that
 # several processes are attached to the database at once:
 #
