@@ -156,7 +156,9 @@ as OWNER -i "$src/test/dba/dependants-check.sql" > "$tmp/answers.before"
 ok_run "$tmp/answers.before" "the dependants' answers"
 state > "$tmp/state.old"
 as APP <<< "SELECT TAV_POWER(2, 3) FROM RDB\$DATABASE;" > "$tmp/app.refused"
-has "$tmp/app.refused" "no permission for EXECUTE access to FUNCTION TAV_POWER" "APP before the grant"
+# Firebird 6.0 names the function with its schema, "PUBLIC"."TAV_POWER".
+grep -qE 'no permission for EXECUTE access to FUNCTION ("PUBLIC"\.)?"?TAV_POWER' "$tmp/app.refused" ||
+    { cat "$tmp/app.refused"; fail "APP before the grant: not refused EXECUTE on TAV_POWER"; }
 as APP -i "$verify" > "$tmp/verify.refused"
 echo "APP's check script before the grant: $(checks "$tmp/verify.refused")"
 none_pass "$tmp/verify.refused" "APP's check script before the grant"
