@@ -67,16 +67,8 @@ trap 'exit 1' INT TERM HUP
 fail() { echo "FAILED: $*" >&2; exit 1; }
 step() { printf '\n=== %s\n' "$*"; }
 
-mkdir "$tmp/udf" "$tmp/udr" "$tmp/lock"
-cp "$module" "$tmp/udf/"
-cp "$udr_module" "$tmp/udr/"
-root=$tmp/root
-fb_make_root "$root" "$tmp/udf"
-fb_udr_dir "$root" "$tmp/udr"
-export FIREBIRD_LOCK=$tmp/lock FIREBIRD_TMP=$tmp
-unset ISC_USER ISC_PASSWORD
-pw() { head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20; }
-sysdba_pw=$(pw) owner_pw=$(pw) app_pw=$(pw) clerk_pw=$(pw)
+module_root
+sysdba_pw=$(new_password) owner_pw=$(new_password) app_pw=$(new_password) clerk_pw=$(new_password)
 
 # The server, its security database a fresh copy with this run's users.
 private_server SYSDBA "$sysdba_pw" OWNER "$owner_pw" APP "$app_pw" CLERK "$clerk_pw" ||

@@ -21,6 +21,10 @@
 #   finish EXPECTED [--accept]
 #                          the output, temporary paths as @TMP@, against
 #                          EXPECTED (or written there); exits
+#   module_root            $root ($tmp/root) made with $module and
+#                          $udr_module in private directories under $tmp,
+#                          the engine's lock and temporary files there too
+#   new_password           20 random letters and digits
 #   private_server USER PASSWORD...
 #                          $root's SuperServer on a free loopback port
 #                          with these users (also for test/dba)
@@ -29,6 +33,19 @@
 # $functions_sql lists the database's functions and the engine's version.
 
 sql=$(fb_scripts_dir "$module")
+
+module_root() {
+    mkdir -p "$tmp/udf" "$tmp/udr" "$tmp/lock"
+    cp "$module" "$tmp/udf/"
+    cp "$udr_module" "$tmp/udr/"
+    root=$tmp/root
+    fb_make_root "$root" "$tmp/udf"
+    fb_udr_dir "$root" "$tmp/udr"
+    export FIREBIRD_LOCK=$tmp/lock FIREBIRD_TMP=$tmp
+    unset ISC_USER ISC_PASSWORD
+}
+
+new_password() { head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20; }
 
 say() { printf '\n=== %s\n' "$*" >> "$out"; }
 

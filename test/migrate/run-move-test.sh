@@ -48,15 +48,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-mkdir "$tmp/udf" "$tmp/udr" "$tmp/lock"
-cp "$module" "$tmp/udf/"
-cp "$udr_module" "$tmp/udr/"
-root=$tmp/root
-fb_make_root "$root" "$tmp/udf"
-fb_udr_dir "$root" "$tmp/udr"
+module_root
 fb_shared_mode "$root"
-export FIREBIRD_LOCK=$tmp/lock FIREBIRD_TMP=$tmp
-unset ISC_USER ISC_PASSWORD
 db=$tmp/move.fdb
 out=$tmp/actual.raw
 

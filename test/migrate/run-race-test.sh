@@ -56,16 +56,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-mkdir "$tmp/udf" "$tmp/udr" "$tmp/lock" "$tmp/runs"
-cp "$module" "$tmp/udf/"
-cp "$udr_module" "$tmp/udr/"
-root=$tmp/root
-fb_make_root "$root" "$tmp/udf"
-fb_udr_dir "$root" "$tmp/udr"
-export FIREBIRD_LOCK=$tmp/lock FIREBIRD_TMP=$tmp
-unset ISC_USER ISC_PASSWORD
-password=$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
-app_password=$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+module_root
+mkdir "$tmp/runs"
+password=$(new_password) app_password=$(new_password)
 
 # Each client's statements: its own row through the trigger, then the
 # procedure over every row.
