@@ -38,7 +38,7 @@ if(WIN32)
   set(TAVUDF_SQL_DIR "${TAVUDF_DOC_DIR}")
   set(_sql_scripts tavUDF tavUDF-drop tavUDF-power-builtin tavUDF-verify)
   if(TARGET tavUDR)
-    list(APPEND _sql_scripts tavUDR tavUDR-drop tavUDR-verify)
+    list(APPEND _sql_scripts tavUDR tavUDR-drop tavUDR-move tavUDR-verify)
   endif()
 else()
   # Earlier builds cached a path relative to the prefix, where no server looks.

@@ -11,7 +11,10 @@
 #                           @NAME@ in the common script (inside a line, or a
 #                           line of its own, which goes with an empty part)
 #   admin-check.sql.in      blocks that several scripts carry, each in place
-#   grantee-check.sql.in    of @ADMIN_CHECK@ / @GRANTEE_CHECK@ on its own line
+#   grantee-check.sql.in    of @ADMIN_CHECK@, @GRANTEE_CHECK@, @UDR_ROUTINES@,
+#   udr-routines.sql.in     @REACHING_INDEXES@ or @BACKGROUND_COLLECTOR@ on
+#   reaching-indexes.sql.in a line of its own (a block may hold another)
+#   background-collector.sql.in
 # Everywhere: @MODULE@ (tavUDF or tavUDR), @INSTALL_SCRIPT@ (tavUDF.sql or
 # tavUDR.sql), @SCRIPT@ (this script's file name, e.g. tavUDF-drop.sql),
 # @COLUMN@ (the column of its messages, e.g. TAVUDF_DROP_SQL) and @VERSION@.
@@ -67,7 +70,7 @@ else()
   endforeach()
 endif()
 
-foreach(block ADMIN_CHECK GRANTEE_CHECK)
+foreach(block ADMIN_CHECK GRANTEE_CHECK UDR_ROUTINES REACHING_INDEXES BACKGROUND_COLLECTOR)
   if(script MATCHES "@${block}@")
     string(TOLOWER "${block}" file)
     string(REPLACE "_" "-" file "${file}")

@@ -5,7 +5,7 @@
 # again.
 set(TAVUDF_SCRIPTS_DIR "${CMAKE_BINARY_DIR}/sql")
 set(TAVUDF_SCRIPTS tavUDF tavUDF-drop tavUDF-power-builtin tavUDF-verify
-                   tavUDR tavUDR-drop tavUDR-verify)
+                   tavUDR tavUDR-drop tavUDR-move tavUDR-verify)
 file(GLOB _script_sources "${CMAKE_CURRENT_LIST_DIR}/*.sql.in")
 set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              "${CMAKE_CURRENT_LIST_DIR}/make-script.cmake" ${_script_sources})

@@ -11,8 +11,13 @@
 #                          DB created, the functions declared by
 #                          tavUDF.sql, test/migrate/objects.sql, then
 #                          each test/migrate/FILE and the SQL on stdin
-#   documented_move DB     the move as the README gives it: single-user
-#                          mode, tavUDR.sql in a fresh connection, online
+#   cooperative_gc DB      DB's entry in $root's databases.conf with
+#                          GCPolicy = cooperative (no garbage collector in
+#                          the background, which UDR routines in
+#                          expression indexes crash)
+#   documented_move DB     the move as the README gives it: the entry
+#                          above, single-user mode, tavUDR-move.sql in a
+#                          fresh connection, online
 #   expected_file REL [--accept]
 #                          test/expected/REL, or on another engine the first
 #                          of test/expected/DIR/REL that exists for DIR in
@@ -78,9 +83,16 @@ $inputs$(cat)
 SQL
 }
 
+cooperative_gc() {
+    local alias
+    alias=$(basename "$1" | tr -c 'A-Za-z0-9\n' '_')
+    printf '%s = %s\n{\n  GCPolicy = cooperative\n}\n' "$alias" "$1" >> "$root/databases.conf"
+}
+
 documented_move() {
+    cooperative_gc "$1"
     tool_run gfix -shut single -force 0 -user SYSDBA "$1"
-    isql_run -user SYSDBA -i "$sql/tavUDR.sql" "$1"
+    isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$1"
     tool_run gfix -online normal -user SYSDBA "$1"
 }
 
@@ -107,14 +119,14 @@ expected_file() {
     echo "$src/test/expected/$rel"
 }
 
-# The line of tavUDR.sql where it stopped is left out: it moves with every
-# edit of the script's comments.
+# The line of a script of sql/ where it stopped is left out: it moves with
+# every edit of the script's comments.
 finish() {
     local expected=$1 accept=${2:-} actual
     actual=$(dirname "$out")/actual.out
     sed -e "s#$(dirname "$out")#@TMP@#g" -e "s#$sql/#@SRC@/sql/#g" -e "s#$src#@SRC@#g" \
         -e 's/[[:space:]]*$//' \
-        -e 's#^After line [0-9]* in file @SRC@/sql/tavUDR.sql#After a line of @SRC@/sql/tavUDR.sql#' \
+        -e 's#^After line [0-9]* in file @SRC@/sql/\(tavUD[FR][a-z-]*\.sql\)#After a line of @SRC@/sql/\1#' \
         "$out" > "$actual"
     if [ "$accept" = --accept ]; then
         mkdir -p "$(dirname "$expected")"

@@ -3,23 +3,33 @@
 #
 # The move of a database from the legacy functions (MODULE, the built
 # tavUDF.so, declared by tavUDF.sql) to the UDR routines (UDR_MODULE, the
-# built libtavUDR.so, declared by tavUDR.sql), as the README tells a DBA
-# to do it, on the embedded engine of this machine in shared mode, so that
-# several processes are attached to the database at once:
+# built libtavUDR.so) with tavUDR-move.sql, as the README tells a DBA to do
+# it, on the embedded engine of this machine in shared mode (SuperClassic:
+# several processes attached to the database at once, and no garbage
+# collector in the background):
 #
 #   1. the database of test/migrate/objects.sql, its indexes checked
 #      against natural scans (test/migrate/indexes.sql);
 #   2. an application attached that has called the legacy functions: the
-#      script refuses (the database is not in single-user shutdown) and
+#      move refuses (the database is not in single-user shutdown) and
 #      changes nothing, also for a user who sees only his own attachments;
+#      tavUDR.sql refuses the database and points to the move;
 #   3. what CREATE OR ALTER alone would leave, on a copy: stale indexes;
-#   4. the documented move: gfix -shut single -force 0; the script refuses
+#   4. the documented move: gfix -shut single -force 0; the move refuses
 #      in a connection that has run the trigger and the procedure; then in
 #      a fresh connection it moves, listing the indexes it rebuilt (among
 #      them those that reach TAV_POWER only through a procedure or
 #      EXECUTE STATEMENT, test/migrate/chains.sql); gfix -online normal;
 #      the application's attachment has been ended;
-#   5. every index agrees with a natural scan again.
+#   5. every index agrees with a natural scan again;
+#   6. moves that cannot finish, each on a copy of the database of step 1
+#      in single-user shutdown, and each changing nothing (the declarations
+#      and every index as they were): a UNIQUE expression index whose keys
+#      collide under the routine ('2' and '2.0' under TAV_POWER(CODE, 2),
+#      NULL keys for the legacy function); a row whose key the routine
+#      cannot compute ('abc'); active database triggers, which would run
+#      inside the move (then, with them inactive, the move goes through, and
+#      once active again they call the routines).
 #
 # The output is compared with test/expected/migrate/move.out (temporary
 # paths as @TMP@); --accept writes it there instead.  With FB_DEBROOT set
@@ -62,6 +72,7 @@ GRANT ALTER ANY FUNCTION TO USER CLERK;
 COMMIT;
 SQL
 cp "$db" "$tmp/alone.fdb"
+cp "$db" "$tmp/alone0.fdb"
 
 say "2. an application attached, which has run the trigger and the procedure"
 mkfifo "$tmp/holder.in"
@@ -81,12 +92,15 @@ for _ in $(seq 1 300); do
 done
 cat "$tmp/holder.out" >> "$out"
 
-say "2a. tavUDR.sql refuses while it is attached"
-isql_run -user SYSDBA -i "$sql/tavUDR.sql" "$db"
+say "2a. the move refuses while it is attached"
+isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$db"
 
 say "2b. and for a user who sees only his own attachments; nothing has changed"
-isql_run -user CLERK -i "$sql/tavUDR.sql" "$db"
+isql_run -user CLERK -i "$sql/tavUDR-move.sql" "$db"
 isql_run -user SYSDBA "$db" <<< "$functions_sql"
+
+say "2c. tavUDR.sql refuses a database with the legacy functions"
+isql_run -user SYSDBA -i "$sql/tavUDR.sql" "$db"
 
 say "3. on a copy, what CREATE OR ALTER alone would leave: stale indexes"
 isql_run -user SYSDBA "$tmp/alone.fdb" <<SQL
@@ -106,12 +120,12 @@ isql_run -user SYSDBA "$db" <<SQL
 UPDATE ITEMS SET DOC = DOC WHERE ID = 1;
 SELECT COUNT(*) AS FIGURES FROM ITEM_FIGURES(0, 300);
 COMMIT;
-INPUT '$sql/tavUDR.sql';
+INPUT '$sql/tavUDR-move.sql';
 SQL
 isql_run -user SYSDBA "$db" <<< "$functions_sql"
 
 say "4-2. as the first thing in a fresh connection"
-isql_run -user SYSDBA -i "$sql/tavUDR.sql" "$db"
+isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$db"
 tool_run gfix -online normal -user SYSDBA "$db"
 
 say "4a. the application's attachment was ended by the shutdown"
@@ -133,5 +147,74 @@ isql_run -user SYSDBA "$db" <<SQL
 $functions_sql
 INPUT '$src/test/migrate/indexes.sql';
 SQL
+
+# A copy of the database of step 1 with SQL of its own, in single-user
+# shutdown; and what a failed move must leave as it was.
+failing_copy() {
+    cp "$tmp/alone0.fdb" "$1"
+    isql_run -user SYSDBA "$1"
+    tool_run gfix -shut single -force 0 -user SYSDBA "$1"
+}
+state_sql="$functions_sql
+SET LIST OFF;
+SELECT CAST(TRIM(RDB\$INDEX_NAME) AS VARCHAR(20)) AS INDEX_NAME, RDB\$UNIQUE_FLAG AS UNIQUE_FLAG,
+       RDB\$INDEX_INACTIVE AS INACTIVE
+FROM RDB\$INDICES WHERE RDB\$EXPRESSION_BLR IS NOT NULL ORDER BY 1;
+INPUT '$src/test/migrate/indexes.sql';"
+
+say "6a. a UNIQUE index whose keys collide under the routine: nothing changes"
+failing_copy "$tmp/unique.fdb" <<'SQL'
+CREATE TABLE CODES (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10));
+INSERT INTO CODES VALUES (1, '2');
+INSERT INTO CODES VALUES (2, '2.0');
+INSERT INTO CODES VALUES (3, '3');
+COMMIT;
+CREATE UNIQUE INDEX CODES_SQUARE ON CODES COMPUTED BY (TAV_POWER(CODE, 2));
+COMMIT;
+SQL
+isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$tmp/unique.fdb"
+isql_run -user SYSDBA "$tmp/unique.fdb" <<< "$state_sql
+SELECT ID, TAV_POWER(CODE, 2) AS K FROM CODES ORDER BY ID;"
+
+say "6b. a row whose key the routine cannot compute: nothing changes"
+failing_copy "$tmp/convert.fdb" <<'SQL'
+CREATE TABLE CODES (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10));
+INSERT INTO CODES VALUES (1, '2');
+INSERT INTO CODES VALUES (7, 'abc');
+COMMIT;
+CREATE INDEX CODES_SQUARE ON CODES COMPUTED BY (TAV_POWER(CODE, 2));
+COMMIT;
+SQL
+isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$tmp/convert.fdb"
+isql_run -user SYSDBA "$tmp/convert.fdb" <<< "$state_sql"
+
+say "6c. active database triggers that call the functions: refused (what the triggers log of its transactions aside); with them inactive, the move"
+failing_copy "$tmp/triggers.fdb" <<'SQL'
+CREATE TABLE LOG (S VARCHAR(60));
+SET TERM ^;
+CREATE TRIGGER LOG_COMMIT ON TRANSACTION COMMIT AS
+BEGIN
+  INSERT INTO LOG VALUES (LIMPA('commit-1'));
+END^
+CREATE TRIGGER LOG_DDL BEFORE ANY DDL STATEMENT AS
+BEGIN
+  INSERT INTO LOG VALUES (LIMPA('ddl-1'));
+END^
+SET TERM ;^
+COMMIT;
+SQL
+isql_run -user SYSDBA -nodbtriggers "$tmp/triggers.fdb" <<< "SELECT COUNT(*) AS LOGGED FROM LOG;"
+isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$tmp/triggers.fdb"
+isql_run -user SYSDBA -nodbtriggers "$tmp/triggers.fdb" <<< "$functions_sql
+SELECT COUNT(*) AS LOGGED FROM LOG;
+ALTER TRIGGER LOG_COMMIT INACTIVE;
+ALTER TRIGGER LOG_DDL INACTIVE;
+COMMIT;"
+isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$tmp/triggers.fdb"
+isql_run -user SYSDBA "$tmp/triggers.fdb" <<< "ALTER TRIGGER LOG_COMMIT ACTIVE;
+ALTER TRIGGER LOG_DDL ACTIVE;
+COMMIT;
+$functions_sql
+SELECT S, COUNT(*) AS LOGGED FROM LOG GROUP BY S;"
 
 finish "$expected" "$accept"

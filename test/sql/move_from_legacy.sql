@@ -1,8 +1,9 @@
--- Moving a database from the legacy functions to the routines: tavUDR.sql
--- declares every routine with CREATE OR ALTER, which turns the legacy
--- declarations into routines in place, so that the view, procedure and
--- trigger that call them keep working.  The move runs as the first thing in
--- a fresh connection: this one has called the legacy functions.
+-- Moving a database from the legacy functions to the routines:
+-- tavUDR-move.sql declares every routine with CREATE OR ALTER, which turns
+-- the legacy declarations into routines in place, so that the view,
+-- procedure and trigger that call them keep working.  The move runs as the
+-- first thing in a fresh connection: this one has called the legacy
+-- functions.
 INPUT '@SQL@/tavUDR-drop.sql';
 INPUT '@SQL@/tavUDF.sql';
 CREATE TABLE PEOPLE (ID INTEGER, DOC VARCHAR(20), BORN TIMESTAMP, RATE NUMERIC(9,2),
@@ -39,7 +40,7 @@ COMMIT;
 CREATE DATABASE '@DB@.other' USER 'SYSDBA';
 SHELL gfix -shut single -force 0 -user SYSDBA @DB@;
 CONNECT '@DB@' USER 'SYSDBA';
-INPUT '@SQL@/tavUDR.sql';
+INPUT '@SQL@/tavUDR-move.sql';
 CONNECT '@DB@.other' USER 'SYSDBA';
 SHELL gfix -online normal -user SYSDBA @DB@;
 CONNECT '@DB@' USER 'SYSDBA';
