@@ -29,7 +29,10 @@
 #      NULL keys for the legacy function); a row whose key the routine
 #      cannot compute ('abc'); active database triggers, which would run
 #      inside the move (then, with them inactive, the move goes through, and
-#      once active again they call the routines).
+#      once active again they call the routines); and a move that goes
+#      through: the POWER of tavUDF-power-builtin.sql moves with the rest,
+#      its index rebuilt, and EXECUTE stays with a role alone, also on the
+#      routines that are new (TAV_POWER_N18_4, TAV_VERSION).
 #
 # The output is compared with test/expected/migrate/move.out (temporary
 # paths as @TMP@); --accept writes it there instead.  With FB_DEBROOT set
@@ -150,7 +153,7 @@ SQL
 
 # A copy of the database of step 1 with SQL of its own, in single-user
 # shutdown; and what a failed move must leave as it was.
-failing_copy() {
+legacy_copy() {
     cp "$tmp/alone0.fdb" "$1"
     isql_run -user SYSDBA "$1"
     tool_run gfix -shut single -force 0 -user SYSDBA "$1"
@@ -163,7 +166,7 @@ FROM RDB\$INDICES WHERE RDB\$EXPRESSION_BLR IS NOT NULL ORDER BY 1;
 INPUT '$src/test/migrate/indexes.sql';"
 
 say "6a. a UNIQUE index whose keys collide under the routine: nothing changes"
-failing_copy "$tmp/unique.fdb" <<'SQL'
+legacy_copy "$tmp/unique.fdb" <<'SQL'
 CREATE TABLE CODES (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10));
 INSERT INTO CODES VALUES (1, '2');
 INSERT INTO CODES VALUES (2, '2.0');
@@ -177,7 +180,7 @@ isql_run -user SYSDBA "$tmp/unique.fdb" <<< "$state_sql
 SELECT ID, TAV_POWER(CODE, 2) AS K FROM CODES ORDER BY ID;"
 
 say "6b. a row whose key the routine cannot compute: nothing changes"
-failing_copy "$tmp/convert.fdb" <<'SQL'
+legacy_copy "$tmp/convert.fdb" <<'SQL'
 CREATE TABLE CODES (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10));
 INSERT INTO CODES VALUES (1, '2');
 INSERT INTO CODES VALUES (7, 'abc');
@@ -189,7 +192,7 @@ isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$tmp/convert.fdb"
 isql_run -user SYSDBA "$tmp/convert.fdb" <<< "$state_sql"
 
 say "6c. active database triggers that call the functions: refused (what the triggers log of its transactions aside); with them inactive, the move"
-failing_copy "$tmp/triggers.fdb" <<'SQL'
+legacy_copy "$tmp/triggers.fdb" <<'SQL'
 CREATE TABLE LOG (S VARCHAR(60));
 SET TERM ^;
 CREATE TRIGGER LOG_COMMIT ON TRANSACTION COMMIT AS
@@ -216,5 +219,33 @@ ALTER TRIGGER LOG_DDL ACTIVE;
 COMMIT;
 $functions_sql
 SELECT S, COUNT(*) AS LOGGED FROM LOG GROUP BY S;"
+
+say "6d. the POWER of tavUDF-power-builtin.sql, role-only grants: moved with the rest, grants kept"
+legacy_copy "$tmp/power.fdb" <<SQL
+INPUT '$sql/tavUDF-power-builtin.sql';
+CREATE ROLE CLERKS;
+COMMIT;
+REVOKE EXECUTE ON FUNCTION POWER FROM PUBLIC;
+REVOKE EXECUTE ON FUNCTION TAV_POWER FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION POWER TO ROLE CLERKS;
+GRANT EXECUTE ON FUNCTION TAV_POWER TO ROLE CLERKS;
+CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY, X DOUBLE PRECISION);
+INSERT INTO P VALUES (1, 3);
+INSERT INTO P VALUES (2, -3);
+COMMIT;
+CREATE INDEX P_SQUARE ON P COMPUTED BY (POWER(X, 2));
+COMMIT;
+SQL
+isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$tmp/power.fdb"
+isql_run -user SYSDBA "$tmp/power.fdb" <<< "$functions_sql
+SET LIST OFF;
+SELECT CAST(TRIM(RDB\$RELATION_NAME) AS VARCHAR(16)) AS FUNCTION_NAME,
+       CAST(LIST(TRIM(RDB\$USER), ', ') AS VARCHAR(40)) AS MAY_EXECUTE
+FROM (SELECT RDB\$RELATION_NAME, RDB\$USER FROM RDB\$USER_PRIVILEGES
+      WHERE RDB\$OBJECT_TYPE = 15 AND RDB\$PRIVILEGE = 'X' ORDER BY 1, 2)
+GROUP BY 1 ORDER BY 1;
+SET PLAN ON;
+SELECT ID FROM P WHERE POWER(X, 2) = 9 ORDER BY ID;
+SELECT COUNT(*) AS BY_SCAN FROM P WHERE POWER(X, 2) = 9 PLAN (P NATURAL);"
 
 finish "$expected" "$accept"

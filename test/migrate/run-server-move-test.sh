@@ -303,16 +303,17 @@ grep -q 'expression index that may call a routine: ITEMS_SQUARE *$' "$tmp/refuse
 cooperative_gc "$db"
 for i in timed "${!kill_fractions[@]}"; do cooperative_gc "$tmp/kill$i.fdb"; done
 refused "active database trigger: LOG_COMMIT" dba_isql -i "$sql/tavUDR-move.sql"
-retry dba_isql <<< "ALTER TRIGGER LOG_COMMIT INACTIVE; ALTER TRIGGER LOG_DDL INACTIVE; COMMIT;" ||
-    fail "the triggers deactivated"
+# (-i: retry runs a command again, and a here-string is read once.)
+echo "ALTER TRIGGER LOG_COMMIT INACTIVE; ALTER TRIGGER LOG_DDL INACTIVE; COMMIT;" > "$tmp/off.sql"
+echo "ALTER TRIGGER LOG_COMMIT ACTIVE; ALTER TRIGGER LOG_DDL ACTIVE; COMMIT;" > "$tmp/on.sql"
+retry dba_isql -i "$tmp/off.sql" || fail "the triggers deactivated"
 refused "changed nothing: not a fresh connection" same_connection
 # The database reopened with its new policy: the refused attempts above
 # closed it, and each new attachment opens it again.
 retry dba_isql -i "$sql/tavUDR-move.sql" > "$tmp/move.out" ||
     { cat "$tmp/move.out"; fail "the move"; }
 grep -q 'The garbage collector' "$tmp/move.out" && fail "the move ran under a background collector"
-retry dba_isql <<< "ALTER TRIGGER LOG_COMMIT ACTIVE; ALTER TRIGGER LOG_DDL ACTIVE; COMMIT;" ||
-    fail "the triggers activated"
+retry dba_isql -i "$tmp/on.sql" || fail "the triggers activated"
 retry dba gfix -online normal || fail "gfix -online"
 online=$(date +%s%3N)
 echo "move: $((online - started)) ms from gfix -shut to online;" \
