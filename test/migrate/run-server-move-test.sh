@@ -414,7 +414,17 @@ echo "grants: APP with the role called $allowed of 7, OTHER was refused $denied 
 # The move killed: the old database or the new one, never a mix.  The
 # move's isql is a child of the background shell (through wrappers on
 # other engines): every process under it is killed at once.
-descendants() { local c; for c in $(pgrep -P "$1"); do echo "$c"; descendants "$c"; done; }
+children() {  # the pids whose parent is $1, from /proc (no procps needed)
+    local f line rest
+    for f in /proc/[0-9]*/stat; do
+        read -r line < "$f" 2>/dev/null || continue
+        rest=${line##*) }   # after the command name, which may hold spaces
+        set -- $rest
+        [ "$2" = "$parent" ] && { f=${f#/proc/}; echo "${f%/stat}"; }
+    done
+}
+descendants() { local c parent=$1; for c in $(children); do echo "$c"; descendants "$c"; done; }
+# shellcheck disable=SC2046  # one pid a word
 kill_tree() { kill -KILL "$1" $(descendants "$1") 2>/dev/null || true; }
 move_on() { fb_isql "$root" -q -user SYSDBA -password "$password" "$1" -i "$sql/tavUDR-move.sql"; }
 t0=$(date +%s%N)
