@@ -39,7 +39,12 @@
 #
 # The engine: this machine's Firebird 3.0; with FB_DEBROOT set (test/fb4/
 # fb4.sh) Firebird 4.0 in that Debian 13 root, with FB_HOME set (test/fb5/
-# fb5.sh) Firebird 5.0's tree.
+# fb5.sh) Firebird 5.0's tree, or with both the 6.0 snapshot in the root.
+# Firebird 6 crashes at any call of a legacy function, so there the legacy
+# database comes from this machine's Firebird 3.0 by gbak -c -i (every index
+# inactive), the applications start after the move, the indexes are built
+# after it, and the killed moves' copies are checked by their declarations
+# alone.
 set -euo pipefail
 module=$1 udr_module=$2 seconds=${3:-15}
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -165,20 +170,35 @@ CREATE OR ALTER USER APP PASSWORD '$app_password' USING PLUGIN Srp;
 CREATE OR ALTER USER OTHER PASSWORD '$other_password' USING PLUGIN Srp;
 COMMIT;
 SQL
-db=$tmp/move.fdb
-make_db "$db" "$sql/tavUDF.sql"
-fb_isql "$root" -q -user SYSDBA "$db" <<< "$triggers_sql" > "$tmp/make.out" 2>&1 || { cat "$tmp/make.out"; fail triggers; }
+# The database triggers off and on again (with -i: retry runs a command
+# again, and a here-string is read once).
+echo "ALTER TRIGGER LOG_COMMIT INACTIVE; ALTER TRIGGER LOG_DDL INACTIVE; COMMIT;" > "$tmp/off.sql"
+echo "ALTER TRIGGER LOG_COMMIT ACTIVE; ALTER TRIGGER LOG_DDL ACTIVE; COMMIT;" > "$tmp/on.sql"
 # The references' database calls routines in its indexes: without a
 # collector in the background, also for this embedded engine (in Super
 # mode it has one).
 cooperative_gc "$tmp/udr.fdb"
 make_db "$tmp/udr.fdb" "$sql/tavUDR.sql" TAV_POWER_N18_4 TAV_VERSION
-# The killed moves' databases: a copy with a table of 40,000 rows more
-# under an expression index, so that the move takes long enough to be
-# killed at points through it (the checks, the keys, the COMMIT); the move
-# is timed on the first copy.
-cp "$db" "$tmp/kill.fdb"
-fb_isql "$root" -q -user SYSDBA "$tmp/kill.fdb" > "$tmp/make.out" 2>&1 <<'SQL' || { cat "$tmp/make.out"; fail "kill.fdb"; }
+major=$(fb_isql "$root" -q -user SYSDBA "$tmp/udr.fdb" <<< "SET HEADING OFF;
+SELECT LEFT(RDB\$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), 1) FROM RDB\$DATABASE;" | tr -dc '0-9')
+# Firebird 6 crashes at every call of a legacy function: there the legacy
+# databases are made by this machine's Firebird 3.0 and restored with
+# every index inactive (gbak -c -i), the move comes before any application,
+# and the indexes are built after it, as the README says for Firebird 6.
+no_legacy_calls=
+[ "$major" -lt 6 ] || no_legacy_calls=1
+
+# legacy_databases: $db, and kill.fdb for the killed moves: a copy with a
+# table of 40,000 rows more under expression indexes, so that the move
+# takes long enough to be killed at points through it (the checks, the
+# keys, the COMMIT).
+db=$tmp/move.fdb
+legacy_databases() {
+    make_db "$db" "$sql/tavUDF.sql"
+    fb_isql "$root" -q -user SYSDBA "$db" <<< "$triggers_sql" > "$tmp/make.out" 2>&1 ||
+        { cat "$tmp/make.out"; fail triggers; }
+    cp "$db" "$tmp/kill.fdb"
+    fb_isql "$root" -q -user SYSDBA "$tmp/kill.fdb" > "$tmp/make.out" 2>&1 <<'SQL' || { cat "$tmp/make.out"; fail "kill.fdb"; }
 SET BAIL ON;
 CREATE TABLE BULK (ID INTEGER NOT NULL PRIMARY KEY, X NUMERIC(9,2), DOC VARCHAR(60));
 SET TERM ^;
@@ -200,15 +220,47 @@ ALTER TRIGGER LOG_COMMIT INACTIVE;
 ALTER TRIGGER LOG_DDL INACTIVE;
 COMMIT;
 SQL
+}
+if [ -z "$no_legacy_calls" ]; then
+    legacy_databases
+else
+    (
+        unset FB_DEBROOT FB_HOME
+        # shellcheck source=../../tools/fbenv.sh
+        . "$src/tools/fbenv.sh"
+        root=$tmp/root3
+        fb_make_root "$root" "$tmp/udf"
+        legacy_databases
+        # The database triggers off before the backup: on Firebird 6 they
+        # would call the legacy functions, and with UdfAccess = None there
+        # even ALTER TRIGGER fails on their calls ("function ... is not
+        # defined").
+        fb_isql "$root" -q -user SYSDBA "$db" -i "$tmp/off.sql" > "$tmp/make.out" 2>&1 ||
+            { cat "$tmp/make.out"; exit 1; }
+        fb_run "$root" gbak -b -user SYSDBA "$db" "$tmp/move.fbk"
+        fb_run "$root" gbak -b -user SYSDBA "$tmp/kill.fdb" "$tmp/kill.fbk"
+    ) || fail "the legacy databases on Firebird 3.0"
+    rm -f "$db" "$tmp/kill.fdb"
+    sed -i 's/^UdfAccess = .*/UdfAccess = None/' "$root/firebird.conf"
+    fb_run "$root" gbak -c -i -user SYSDBA "$tmp/move.fbk" "$db" > "$tmp/make.out" 2>&1 ||
+        { cat "$tmp/make.out"; fail "gbak -c -i"; }
+    fb_run "$root" gbak -c -i -user SYSDBA "$tmp/kill.fbk" "$tmp/kill.fdb" > "$tmp/make.out" 2>&1 ||
+        { cat "$tmp/make.out"; fail "gbak -c -i"; }
+fi
 fb_run "$root" gfix -shut single -force 0 -user SYSDBA "$tmp/kill.fdb"
 kill_fractions=(5 25 50 75 90 95 98 100 105)   # percent of the move's own time
 for i in timed "${!kill_fractions[@]}"; do cp "$tmp/kill.fdb" "$tmp/kill$i.fdb"; done
 for r in "${rows[@]}"; do
-    fb_isql "$root" -q -user SYSDBA "$db" -i "$tmp/app$r.sql" > "$tmp/app$r.legacy" 2>&1
+    if [ -z "$no_legacy_calls" ]; then
+        fb_isql "$root" -q -user SYSDBA "$db" -i "$tmp/app$r.sql" > "$tmp/app$r.legacy" 2>&1
+    else
+        : > "$tmp/app$r.legacy"
+    fi
     fb_isql "$root" -q -user SYSDBA "$tmp/udr.fdb" -i "$tmp/app$r.sql" > "$tmp/app$r.udr" 2>&1
     ! grep -q 'Statement failed' "$tmp/app$r.legacy" "$tmp/app$r.udr" || fail "a reference failed"
 done
-! cmp -s "$tmp/app7.legacy" "$tmp/app7.udr" || fail "the references of row 7 do not differ"
+[ -n "$no_legacy_calls" ] || ! cmp -s "$tmp/app7.legacy" "$tmp/app7.udr" ||
+    fail "the references of row 7 do not differ"
 for a in 1 2; do
     fb_isql "$root" -q -user SYSDBA "$tmp/udr.fdb" -i "$tmp/attached$a.sql" > "$tmp/attached$a.udr" 2>&1
     ! grep -q 'Statement failed' "$tmp/attached$a.udr" || { cat "$tmp/attached$a.udr"; fail "a reference failed"; }
@@ -238,11 +290,17 @@ reconnecting() {
         fi
     done
 }
-for r in "${rows[@]}"; do
-    reconnecting "$r" &
-    client_pids+=($!)
-done
-sleep 2
+start_reconnecting() {
+    local r
+    for r in "${rows[@]}"; do
+        reconnecting "$r" &
+        client_pids+=($!)
+    done
+}
+if [ -z "$no_legacy_calls" ]; then
+    start_reconnecting
+    sleep 2
+fi
 kill -0 "$server_pid" 2>/dev/null || fail "the server died before the move"
 
 # The DBA.  retry CMD...: CMD until it does not fail at connection.
@@ -265,13 +323,21 @@ retry() {
 }
 dba() { fb_run "$root" "$@" -user SYSDBA -password "$password" "$dsn"; }
 dba_isql() { fb_isql "$root" -q -user SYSDBA -password "$password" "$dsn" "$@"; }
-same_connection() {
-    dba_isql <<SQL
+same_connection() {  # on Firebird 6 it reads the declarations, as a call would
+    if [ -z "$no_legacy_calls" ]; then
+        dba_isql <<SQL
 UPDATE ITEMS SET DOC = DOC WHERE ID = 1;
 SELECT COUNT(*) FROM ITEM_FIGURES(0, 10);
 COMMIT;
 INPUT '$sql/tavUDR-move.sql';
 SQL
+    else
+        dba_isql <<SQL
+SELECT COUNT(*) FROM RDB\$FUNCTIONS;
+COMMIT;
+INPUT '$sql/tavUDR-move.sql';
+SQL
+    fi
 }
 function_count() {  # function_count DSN: "N legacy, M routines"
     fb_isql "$root" -q -user SYSDBA -password "$password" "$1" <<'SQL'
@@ -302,17 +368,31 @@ grep -q 'expression index that may call a routine: ITEMS_SQUARE *$' "$tmp/refuse
     fail "the refusal does not name the indexes"
 cooperative_gc "$db"
 for i in timed "${!kill_fractions[@]}"; do cooperative_gc "$tmp/kill$i.fdb"; done
-refused "active database trigger: LOG_COMMIT" dba_isql -i "$sql/tavUDR-move.sql"
-# (-i: retry runs a command again, and a here-string is read once.)
-echo "ALTER TRIGGER LOG_COMMIT INACTIVE; ALTER TRIGGER LOG_DDL INACTIVE; COMMIT;" > "$tmp/off.sql"
-echo "ALTER TRIGGER LOG_COMMIT ACTIVE; ALTER TRIGGER LOG_DDL ACTIVE; COMMIT;" > "$tmp/on.sql"
-retry dba_isql -i "$tmp/off.sql" || fail "the triggers deactivated"
+if [ -z "$no_legacy_calls" ]; then
+    refused "active database trigger: LOG_COMMIT" dba_isql -i "$sql/tavUDR-move.sql"
+    retry dba_isql -i "$tmp/off.sql" || fail "the triggers deactivated"
+fi
 refused "changed nothing: not a fresh connection" same_connection
 # The database reopened with its new policy: the refused attempts above
 # closed it, and each new attachment opens it again.
 retry dba_isql -i "$sql/tavUDR-move.sql" > "$tmp/move.out" ||
     { cat "$tmp/move.out"; fail "the move"; }
 grep -q 'The garbage collector' "$tmp/move.out" && fail "the move ran under a background collector"
+if [ -n "$no_legacy_calls" ]; then
+    # Every index that gbak left inactive, built now with the routines.
+    cat > "$tmp/activate.sql" <<'SQL'
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE NAME VARCHAR(63);
+BEGIN
+  FOR SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$INDEX_INACTIVE = 1 INTO NAME DO
+    EXECUTE STATEMENT 'ALTER INDEX "' || NAME || '" ACTIVE';
+END^
+SET TERM ;^
+COMMIT;
+SQL
+    retry dba_isql -i "$tmp/activate.sql" || fail "the indexes activated"
+fi
 retry dba_isql -i "$tmp/on.sql" || fail "the triggers activated"
 retry dba gfix -online normal || fail "gfix -online"
 online=$(date +%s%3N)
@@ -331,6 +411,17 @@ for a in 1 2; do
     attached "$a" &
     client_pids+=($!)
 done
+if [ -n "$no_legacy_calls" ]; then
+    # The reconnecting applications once an attached one has been through
+    # the trigger: fresh attachments that compile it at the same time make
+    # the 6.0 snapshot fail at random ("Malformed string"), with or without
+    # any module (docs/firebird-versions.md).
+    for _ in $(seq 1 300); do
+        [ "$(wc -l < "$tmp/runs/attached1" 2>/dev/null || echo 0)" -lt "$(wc -l < "$tmp/attached1.udr")" ] || break
+        sleep 0.1
+    done
+    start_reconnecting
+fi
 sleep "$seconds"
 touch "$tmp/stop"
 for p in "${client_pids[@]}"; do wait "$p" || true; done
@@ -417,7 +508,7 @@ echo "grants: APP with the role called $allowed of 7, OTHER was refused $denied 
 children() {  # the pids whose parent is $1, from /proc (no procps needed)
     local f line rest
     for f in /proc/[0-9]*/stat; do
-        read -r line < "$f" 2>/dev/null || continue
+        { read -r line < "$f"; } 2>/dev/null || continue
         rest=${line##*) }   # after the command name, which may hold spaces
         set -- $rest
         [ "$2" = "$parent" ] && { f=${f#/proc/}; echo "${f%/stat}"; }
@@ -441,10 +532,15 @@ for i in "${!kill_fractions[@]}"; do
     kill_tree "$mover"
     wait "$mover" 2>/dev/null || true
     state=$(declarations "$kdsn")
-    fb_isql "$root" -q -user SYSDBA -password "$password" "$kdsn" \
-        -i "$src/test/migrate/indexes.sql" > "$tmp/kill$i.indexes" 2>&1 || true
-    disagreeing=$(awk '/^ITEMS_/ { n++; if ($4 != 0) bad++ } END { print (n >= 7 ? bad + 0 : "?") }' \
-                  "$tmp/kill$i.indexes")
+    disagreeing=0
+    # (On Firebird 6 the indexes are inactive, and the legacy functions
+    # cannot be called to build them.)
+    if [ -z "$no_legacy_calls" ]; then
+        fb_isql "$root" -q -user SYSDBA -password "$password" "$kdsn" \
+            -i "$src/test/migrate/indexes.sql" > "$tmp/kill$i.indexes" 2>&1 || true
+        disagreeing=$(awk '/^ITEMS_/ { n++; if ($4 != 0) bad++ } END { print (n >= 7 ? bad + 0 : "?") }' \
+                      "$tmp/kill$i.indexes")
+    fi
     case "$state" in
         "5 legacy, 0 routines") what="the old database" ;;
         "0 legacy, 7 routines") what="the new database" ;;
