@@ -83,10 +83,16 @@ $inputs$(cat)
 SQL
 }
 
+# A running server reads databases.conf again when the file's time has
+# changed, to the second: each entry moves it on by a second at least, so
+# that an entry written in the second of an earlier read is not missed.
 cooperative_gc() {
-    local alias
+    local alias conf=$root/databases.conf was now
     alias=$(basename "$1" | tr -c 'A-Za-z0-9\n' '_')
-    printf '%s = %s\n{\n  GCPolicy = cooperative\n}\n' "$alias" "$1" >> "$root/databases.conf"
+    was=$(stat -c %Y "$conf")
+    printf '%s = %s\n{\n  GCPolicy = cooperative\n}\n' "$alias" "$1" >> "$conf"
+    now=$(date +%s)
+    touch -d "@$(( was >= now ? was + 1 : now + 1 ))" "$conf"
 }
 
 documented_move() {
