@@ -19,6 +19,10 @@
 #                                  the lock files in $FIREBIRD_LOCK)
 #   fb_server ROOT                 execs that root's SuperServer, which dies
 #                                  with its parent (run it as fb_server ROOT &)
+#   fb_free_port                   a loopback port for a private server: no
+#                                  one listens on it, and no other test of
+#                                  this machine has it; fb_release_port PORT
+#                                  gives it back
 #   fb_probe NAME                  a result of cmake/FindFirebird.cmake, the
 #                                  probe of the installed server
 #   fb_scripts_dir PATH            the DBA's scripts (tavUDF.sql, ...) as the
@@ -153,6 +157,28 @@ fb_run() {
 fb_server() {
     FIREBIRD=$1 exec setpriv --pdeathsig KILL "$(fb_probe FIREBIRD_SERVER)"
 }
+
+# A second server started on a port that another one has just taken does
+# not exit: it runs without listening, and its clients reach the other one.
+# So the tests take their ports here: below the kernel's ephemeral ports
+# (32768 and up, which clients' own connections use), each reserved by a
+# directory made atomically in /tmp/tavudf-ports until fb_release_port (a
+# reservation older than two hours is a killed run's, and lapses).
+FB_PORTS_DIR=/tmp/tavudf-ports
+fb_free_port() {
+    local port
+    mkdir -p "$FB_PORTS_DIR"
+    find "$FB_PORTS_DIR" -mindepth 1 -maxdepth 1 -mmin +120 -exec rmdir {} + 2>/dev/null || true
+    for port in $(shuf -i 20000-32767 -n 100); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue
+        mkdir "$FB_PORTS_DIR/$port" 2>/dev/null || continue
+        echo "$port"
+        return 0
+    done
+    echo "fbenv: no free loopback port" >&2
+    return 1
+}
+fb_release_port() { [ -z "${1:-}" ] || rmdir "$FB_PORTS_DIR/$1" 2>/dev/null || true; }
 
 # Firebird 4.0 in a Debian 13 root instead, when FB_DEBROOT names one.
 # shellcheck source=fbenv4.sh

@@ -72,13 +72,16 @@ cleanup() {
         kill -TERM "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
     fi
+    fb_release_port "${port:-}"
     rm -rf "$tmp"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 unset ISC_USER ISC_PASSWORD
 
-port=$("$tav_load" free-port)
+# shellcheck source=../../tools/fbenv.sh
+. "$src/tools/fbenv.sh"   # fb_free_port
+port=$(fb_free_port)
 debroot_run "$root" --pid --bind "$src:$src" --bind "$tmp:$tmp" -- \
     bash "$src/test/fb5/server-in-root.sh" "$tarball" "$tmp" "$port" "${udr_option[@]}" "$module" \
     > "$tmp/server.out" 2>&1 &

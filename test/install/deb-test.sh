@@ -130,12 +130,15 @@ cmd_root() {
             skip "no Debian root of $suite (debootstrap of $suite failed: no archive?)"
         chroot "$root" dpkg-query -W -f='${Package} ${Version}\n' libc6 firebird3.0-server-core
     fi
-    # A loopback port nobody listens on (the root shares this machine's network).
-    for port in $(shuf -i 20000-45000 -n 50); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-    done
+    # A loopback port of its own (the root shares this machine's network).
+    # shellcheck source=../../tools/fbenv.sh
+    . "$src/tools/fbenv.sh"
+    port=$(fb_free_port) || fail "no free loopback port"
+    local rc=0
     debroot_run "$root" --bind "$(dirname "$deb"):/srv/tavudf-pkg" --bind "$here:/srv/tavudf-test" -- \
-        bash /srv/tavudf-test/deb-in-root.sh "/srv/tavudf-pkg/$(basename "$deb")" "$port"
+        bash /srv/tavudf-test/deb-in-root.sh "/srv/tavudf-pkg/$(basename "$deb")" "$port" || rc=$?
+    fb_release_port "$port"
+    return $rc
 }
 
 cmd=$1

@@ -60,6 +60,7 @@ stop_server() {
     fi
     wait "$server_pid" 2>/dev/null || true
     server_pid=
+    fb_release_port "${candidate:-}"
 }
 load_pid=
 cleanup() {
@@ -146,7 +147,7 @@ for attempt in 1 2 3; do
     # fbenv's configuration appends; start each attempt from the plain root.
     rm -f "$root/firebird.conf" "$root/databases.conf"
     make_root
-    candidate=$("$tav_load" free-port)
+    candidate=$(fb_free_port) || exit 1
     if start_server "$candidate"; then port=$candidate; break; fi
     echo "server did not start on port $candidate (attempt $attempt)" >&2
 done

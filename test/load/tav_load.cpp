@@ -1,8 +1,6 @@
 // tav_load - many clients of a running Firebird server calling the tavUDF
 // functions at once, every answer checked against one known in advance.
 //
-//   tav_load free-port
-//       prints a TCP port on 127.0.0.1 that is free now
 //   tav_load run [--udr] DSN SECONDS CLIENTS [SEED]
 //       the load test against DSN (localhost/PORT:/abs/db.fdb, a database on
 //       which tavUDF.sql has run, or with --udr tavUDR.sql, in a
@@ -31,10 +29,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -823,27 +818,11 @@ int RunMain(int argc, char** argv) {
     return problems.empty() ? 0 : 1;
 }
 
-int FreePortMain() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return 1;
-    std::printf("%d\n", ntohs(a.sin_port));
-    close(s);
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string role = argc > 1 ? argv[1] : "";
     try {
-        if (role == "free-port") return FreePortMain();
         if (role == "run") return RunMain(argc, argv);
         if ((role == "worker" || role == "victim") && argc == 9)
             return role == "worker" ? WorkerMain(argv) : VictimMain(argv);
@@ -851,6 +830,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tav_load: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: tav_load free-port | run [--udr] DSN SECONDS CLIENTS [SEED]\n");
+    std::fprintf(stderr, "usage: tav_load run [--udr] DSN SECONDS CLIENTS [SEED]\n");
     return 2;
 }

@@ -158,8 +158,7 @@ private_server() {
     cp "$root/firebird.conf" "$tmp/firebird.conf.plain"
     port= server_pid=
     for _ in 1 2 3 4 5; do
-        candidate=$((20000 + RANDOM % 40000))
-        (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
+        candidate=$(fb_free_port) || return 1
         cp "$tmp/firebird.conf.plain" "$root/firebird.conf"
         fb_server_config "$root" "$candidate"
         {
@@ -180,6 +179,7 @@ private_server() {
         kill -KILL "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
         server_pid=
+        fb_release_port "$candidate"
     done
     cat "$tmp/server.out" >&2
     return 1
@@ -194,4 +194,5 @@ stop_server() {
     kill -KILL "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
     server_pid=
+    fb_release_port "${port:-}"
 }
