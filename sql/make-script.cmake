@@ -12,9 +12,10 @@
 #                           line of its own, which goes with an empty part)
 #   admin-check.sql.in      blocks that several scripts carry, each in place
 #   grantee-check.sql.in    of @ADMIN_CHECK@, @GRANTEE_CHECK@, @UDR_ROUTINES@,
-#   udr-routines.sql.in     @REACHING_INDEXES@ or @BACKGROUND_COLLECTOR@ on
-#   reaching-indexes.sql.in a line of its own (a block may hold another)
-#   background-collector.sql.in
+#   udr-routines.sql.in     @REACHING_INDEXES@, @BACKGROUND_COLLECTOR@ or
+#   reaching-indexes.sql.in @CONNECTED_CHECK@ on a line of its own (a block
+#   background-collector.sql.in  may hold another)
+#   connected-check.sql.in
 # Everywhere: @MODULE@ (tavUDF or tavUDR), @INSTALL_SCRIPT@ (tavUDF.sql or
 # tavUDR.sql), @SCRIPT@ (this script's file name, e.g. tavUDF-drop.sql),
 # @COLUMN@ (the column of its messages, e.g. TAVUDF_DROP_SQL) and @VERSION@.
@@ -70,7 +71,8 @@ else()
   endforeach()
 endif()
 
-foreach(block ADMIN_CHECK GRANTEE_CHECK UDR_ROUTINES REACHING_INDEXES BACKGROUND_COLLECTOR)
+foreach(block ADMIN_CHECK GRANTEE_CHECK UDR_ROUTINES REACHING_INDEXES BACKGROUND_COLLECTOR
+              CONNECTED_CHECK)
   if(script MATCHES "@${block}@")
     string(TOLOWER "${block}" file)
     string(REPLACE "_" "-" file "${file}")

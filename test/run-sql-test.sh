@@ -32,7 +32,8 @@
 # the project() line of CMakeLists.txt) reads @VERSION@, temporary paths
 # @TMP@, the source tree @SRC@, a script of the build's sql directory
 # @SRC@/sql/NAME.sql (after its sources there), and the line of a message
-# from the check script @N@ (its lines move with any change of its sources).
+# from the check script or any other script of sql/ @N@ (their lines move
+# with any change of their sources).
 # In a test, @SQL@ stands for the directory of the DBA's scripts as the build
 # of MODULE made them from sql/ (BUILD/sql, tools/fbenv.sh fb_scripts_dir),
 # as in INPUT '@SQL@/tavUDF-drop.sql'; @SRC@ for the source tree;
@@ -143,6 +144,7 @@ fi
 version_re=$(printf '%s' "$version" | sed 's/[.]/[.]/g')
 sed -e "s#$tmp#@TMP@#g" -e "s#$sql/#@SRC@/sql/#g" -e "s#$src#@SRC@#g" -e "s/\\b$version_re\\b/@VERSION@/g" \
     -e 's#^After line [0-9]* in file @TMP@/\(tav[A-Z]*-verify\.sql\)$#After line @N@ in file @TMP@/\1#' \
+    -e 's#^After line [0-9]* in file @SRC@/sql/\(tav[A-Z]*[a-z-]*\.sql\)$#After line @N@ in file @SRC@/sql/\1#' \
     -e 's/[[:space:]]*$//' "$tmp/raw.out" > "$tmp/actual.out"
 
 what="$name${udr_module:+ (UDR)}"

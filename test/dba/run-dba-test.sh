@@ -30,7 +30,10 @@
 #   5a. CLERK with the RDB$ADMIN role runs it (on Firebird 4 and later also
 #      with RDB$ADMIN as a default role);
 #   5b. (legacy) tavUDF-power-builtin.sql, twice: APP may call POWER;
-#   6. each install script holds VERSION once.
+#   6. each install script holds VERSION once;
+#   7. each script of the module, run as the README shows (isql -i without
+#      -q, the login from ISC_USER and ISC_PASSWORD), exits non-zero where
+#      it cannot connect: a database that does not exist, a wrong password.
 # Prints SKIPPED and exits 77 without a Firebird server.  With FB_DEBROOT
 # set the server is Firebird 4.0 in that Debian 13 root.
 set -euo pipefail
@@ -369,6 +372,20 @@ for script in "${scripts[@]}"; do
     grep -q "DECLARE VERSION VARCHAR(20) = '$version';" "$script" ||
         fail "$(basename "$script")'s VERSION is not $version"
     echo "$(basename "$script"): $(grep -F "'$version'" "$script" | sed 's/^ *//')"
+done
+
+step "7. each script, run the README's way, where it cannot connect: a non-zero exit status"
+# isql without -q, the login from ISC_USER and ISC_PASSWORD as the password
+# file gives it: a database that does not exist, and a wrong password.
+for script in "$sql/$base"*.sql; do
+    for target in "missing:127.0.0.1/$port:$tmp/missing.fdb:$sysdba_pw" "password:$dsn:x$sysdba_pw"; do
+        what=${target%%:*} rest=${target#*:}
+        rc=0
+        ISC_USER=SYSDBA ISC_PASSWORD=${rest##*:} fb_isql "$root" -i "$script" "${rest%:*}" \
+            > "$tmp/unconnected.out" 2>&1 < /dev/null || rc=$?
+        [ "$rc" -ne 0 ] || { cat "$tmp/unconnected.out"; fail "$(basename "$script"), $what: exit status 0"; }
+        echo "$(basename "$script"), $what: exit status $rc"
+    done
 done
 
 kill -0 "$server_pid" 2>/dev/null || fail "the server is NOT RUNNING"
