@@ -13,9 +13,10 @@
 #   admin-check.sql.in      blocks that several scripts carry, each in place
 #   grantee-check.sql.in    of @ADMIN_CHECK@, @GRANTEE_CHECK@, @UDR_ROUTINES@,
 #   udr-routines.sql.in     @REACHING_INDEXES@, @BACKGROUND_COLLECTOR@ or
-#   reaching-indexes.sql.in @CONNECTED_CHECK@ on a line of its own (a block
-#   background-collector.sql.in  may hold another)
+#   reaching-indexes.sql.in @CONNECTED_CHECK@ or @GRANT_IF_NONE@ on a line of
+#   background-collector.sql.in  its own (a block may hold another)
 #   connected-check.sql.in
+#   grant-if-none.sql.in
 # Everywhere: @MODULE@ (tavUDF or tavUDR), @INSTALL_SCRIPT@ (tavUDF.sql or
 # tavUDR.sql), @SCRIPT@ (this script's file name, e.g. tavUDF-drop.sql),
 # @COLUMN@ (the column of its messages, e.g. TAVUDF_DROP_SQL) and @VERSION@.
@@ -72,7 +73,7 @@ else()
 endif()
 
 foreach(block ADMIN_CHECK GRANTEE_CHECK UDR_ROUTINES REACHING_INDEXES BACKGROUND_COLLECTOR
-              CONNECTED_CHECK)
+              CONNECTED_CHECK GRANT_IF_NONE)
   if(script MATCHES "@${block}@")
     string(TOLOWER "${block}" file)
     string(REPLACE "_" "-" file "${file}")

@@ -25,7 +25,8 @@
 #   5. tavUDF.sql over a routine of one of its names refuses, having
 #      declared nothing; a first install, with CLERK attached, the GRANTEE line naming a
 #      role (with a double quote in its name): APP passes the checks with ROLE, is refused
-#      without it; GRANTEE lines naming no role are refused before anything
+#      without it; the unedited script run again keeps the role's grants
+#      alone; GRANTEE lines naming no role are refused before anything
 #      changes;
 #   5a. CLERK with the RDB$ADMIN role runs it (on Firebird 4 and later also
 #      with RDB$ADMIN as a default role);
@@ -322,6 +323,17 @@ all_pass "$tmp/verify.role" "APP with the role"
 as APP -i "$verify" > "$tmp/verify.norole"
 echo "APP without it: $(checks "$tmp/verify.norole")"
 none_pass "$tmp/verify.norole" "APP without the role"
+# The script again as it ships (GRANTEE PUBLIC), as for an upgrade: the
+# grants it finds stay, to the role alone.
+state > "$tmp/state.role"
+as OWNER -i "$install" > "$tmp/rerun.out"
+ok_run "$tmp/rerun.out" "the unedited script over role-only grants"
+state > "$tmp/state.rerun"
+cmp -s "$tmp/state.role" "$tmp/state.rerun" ||
+    { diff "$tmp/state.role" "$tmp/state.rerun"; fail "the re-run changed the grants"; }
+as APP -i "$verify" > "$tmp/verify.rerun"
+none_pass "$tmp/verify.rerun" "APP without the role, after the re-run"
+echo "the script as it ships, run again: the grants as they were, APP without the role refused"
 
 step "5a. CLERK as an administrator: with ROLE RDB\$ADMIN; on Firebird 4 and later also by default"
 as OWNER <<'SQL' > "$tmp/admin.out"
