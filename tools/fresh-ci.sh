@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # fresh-ci.sh [COMMIT] - the first run on a new machine: CI's command
-# (`CI=true bash .ci/run`) on a clone of COMMIT (default HEAD) in a fresh
+# (`CI=true bash .ci/run`, or FRESH_CI_COMMAND, e.g. './run package') on a
+# clone of COMMIT (default HEAD) in a fresh
 # Debian 12 root that has nothing but git and ca-certificates, as root, on a
 # throwaway overlay (tools/debroot.sh), with ../shared/engines (Firebird's
 # release tarballs) beside the clone when it exists here.  Prints the run's time and exits with
@@ -29,7 +30,7 @@ rc=0
 engines=()
 [ ! -d ../shared/engines ] || engines=(--bind "$(cd ../shared/engines && pwd):/root/shared/engines")
 debroot_run "$root" --bind "$work/src:/root/src" "${engines[@]}" -- \
-    bash -c 'cd /root/src && CI=true bash .ci/run </dev/null' > "$work/ci.log" 2>&1 || rc=$?
-echo "CI=true bash .ci/run: exit $rc after $(( $(date +%s) - start )) s"
+    bash -c "cd /root/src && ${FRESH_CI_COMMAND:-CI=true bash .ci/run} </dev/null" > "$work/ci.log" 2>&1 || rc=$?
+echo "${FRESH_CI_COMMAND:-CI=true bash .ci/run}: exit $rc after $(( $(date +%s) - start )) s"
 tail -n 30 "$work/ci.log"
 exit "$rc"
