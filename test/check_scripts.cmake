@@ -1,5 +1,5 @@
-# The DBA's scripts as the build makes them: sql/make-script.cmake run again
-# on the sources gives the build's own files (BUILD_DIR) to the byte, each
+# The DBA's scripts as they are committed: sql/make-script.cmake run again
+# on the sources gives the files of sql/ (BUILD_DIR) to the byte, each
 # a complete script of its own (no part or placeholder left, nothing read in
 # with INPUT), a check script with the checking block of verify-common.sql.in
 # once, an install script with VERSION once; and a part missing from a
@@ -16,7 +16,8 @@ foreach(script IN LISTS SCRIPTS)
   file(READ "${made}" text)
   file(READ "${BUILD_DIR}/${script}.sql" built)
   if(NOT text STREQUAL built)
-    message(FATAL_ERROR "${BUILD_DIR}/${script}.sql is not what its sources make")
+    message(FATAL_ERROR "${BUILD_DIR}/${script}.sql is not what its sources make: "
+                        "cmake -P sql/make-scripts.cmake makes it again (commit both)")
   endif()
   if(text MATCHES "@[A-Z_]+@|\n-- @[A-Z_]+\n")
     message(FATAL_ERROR "${script}.sql: left over: ${CMAKE_MATCH_0}")

@@ -2,8 +2,8 @@
 # run-sql-test.sh NAME MODULE [--udr UDR_MODULE] [--version VERSION] [--accept]
 #
 # Runs test/sql/NAME.sql through a private embedded Firebird engine that loads
-# MODULE (the built tavUDF.so), in a fresh database on which tavUDF.sql (as
-# the build made it) has been run, and compares the output with its
+# MODULE (the built tavUDF.so), in a fresh database on which tavUDF.sql (of
+# sql/) has been run, and compares the output with its
 # expected file.  With --udr,
 # the engine also loads UDR_MODULE (the built libtavUDR.so) as a UDR module
 # and the database is declared with tavUDR.sql instead; the legacy module
@@ -34,8 +34,8 @@
 # @SRC@/sql/NAME.sql (after its sources there), and the line of a message
 # from the check script or any other script of sql/ @N@ (their lines move
 # with any change of their sources).
-# In a test, @SQL@ stands for the directory of the DBA's scripts as the build
-# of MODULE made them from sql/ (BUILD/sql, tools/fbenv.sh fb_scripts_dir),
+# In a test, @SQL@ stands for the directory of the DBA's scripts, the source
+# tree's sql/ (tools/fbenv.sh fb_scripts_dir),
 # as in INPUT '@SQL@/tavUDF-drop.sql'; @SRC@ for the source tree;
 # @VERIFY@ for the check script of the module under test (tavUDF-verify.sql,
 # with --udr tavUDR-verify.sql); @DB@

@@ -3,8 +3,8 @@
 # throwaway database of a private embedded engine: the legacy functions of
 # MODULE (tavUDF.so, declared by tavUDF.sql), then, given UDR_MODULE
 # (libtavUDR.so), the same rows through the UDR routines (declared by
-# tavUDR.sql), which are what Firebird 4 and 5 users declare: the scripts as
-# the build of MODULE made them (BUILD/sql, e.g. build/release/sql).  Leaves
+# tavUDR.sql), which are what Firebird 4 and 5 users declare: the scripts of
+# the source tree's sql/.  Leaves
 # nothing behind.
 set -euo pipefail
 module=$1 udr_module=${2:-}

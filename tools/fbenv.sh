@@ -25,10 +25,10 @@
 #                                  gives it back
 #   fb_probe NAME                  a result of cmake/FindFirebird.cmake, the
 #                                  probe of the installed server
-#   fb_scripts_dir PATH            the DBA's scripts (tavUDF.sql, ...) as the
-#                                  build that holds PATH (a module, a program
-#                                  or the build directory) made them: its
-#                                  sql/ directory, or $TAVUDF_SCRIPTS_DIR
+#   fb_scripts_dir [PATH]          the directory of the DBA's scripts
+#                                  (tavUDF.sql, ...): the source tree's sql/,
+#                                  or $TAVUDF_SCRIPTS_DIR (PATH, a module of
+#                                  the build, is not needed)
 #
 # The engine reads firebird.conf, plugins.conf and databases.conf from the
 # directory in $FIREBIRD; everything else is linked from the installed server.
@@ -50,19 +50,11 @@ fb_probe() {
 }
 
 fb_scripts_dir() {
-    local d=$1
     if [ -n "${TAVUDF_SCRIPTS_DIR:-}" ]; then
         echo "$TAVUDF_SCRIPTS_DIR"
         return 0
     fi
-    [ -d "$d" ] || d=$(dirname "$d")
-    d=$(cd "$d" && pwd)
-    while [ "$d" != / ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
-    if [ ! -f "$d/sql/tavUDF.sql" ]; then
-        echo "fbenv: no scripts made by a build around $1 (configure it: cmake --preset ...)" >&2
-        return 1
-    fi
-    echo "$d/sql"
+    (cd "$(dirname "${BASH_SOURCE[0]}")/../sql" && pwd)
 }
 
 fb_install_dir() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run-dba-test.sh MODULE UDR_MODULE VERSION legacy|udr
 #
-# A DBA's day with one module's scripts as the build made them (legacy:
+# A DBA's day with one module's scripts of sql/ (legacy:
 # tavUDF*.sql with the built tavUDF.so; udr: tavUDR*.sql with libtavUDR.so)
 # on a private SuperServer over TCP, with users of its own security database: OWNER (who
 # owns the database), APP and CLERK (ordinary users).  VERSION is CMake's

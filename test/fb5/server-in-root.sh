@@ -10,7 +10,7 @@
 # follows the README's /opt/firebird steps for MODULE: the legacy module
 # into /opt/firebird/UDF (which the tarball lacks) with UdfAccess = Restrict
 # UDF, or with --udr the UDR module into /opt/firebird/plugins/udr with no
-# configuration change; the scripts the build made into
+# configuration change; the scripts of sql/ into
 # /usr/local/share/tavudf (where cmake --install puts them by default).  The
 # server is restarted listening on 127.0.0.1:PORT (a free port: other
 # servers run on this machine), a database is created through it and the
@@ -68,10 +68,8 @@ else
     declarations=tavUDF.sql
 fi
 step install -d "$doc"
-# The scripts as the build of MODULE made them: BUILD/sql.
-build=$(dirname "$module")
-while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname "$build"); done
-step install -m 0644 "$build"/sql/*.sql "$doc/"
+# The scripts of the source tree's sql/.
+step install -m 0644 "$(cd "$(dirname "$0")/../../sql" && pwd)"/*.sql "$doc/"
 # This machine's other servers: a free loopback port instead of 3050.
 printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\n' "$port" >> "$conf"
 step /etc/init.d/firebird start >/dev/null

@@ -5,8 +5,8 @@
 # its own root, lock directory and security database and a SYSDBA password
 # made up for this run, loads MODULE (the built tavUDF.so, declared by
 # tavUDF.sql; with --udr the built libtavUDR.so, loaded by the server's
-# UDR engine and declared by tavUDR.sql: the scripts as that build made
-# them) into it, and runs
+# UDR engine and declared by tavUDR.sql: the scripts of sql/) into it, and
+# runs
 # TAV_LOAD (tav_load run) against it: CLIENTS client processes (default 16)
 # for SECONDS (default 20, or $TAVUDF_LOAD_SECONDS), one more killed with
 # SIGKILL mid-query and reconnected.  Then checks that the server is still

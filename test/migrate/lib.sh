@@ -1,7 +1,7 @@
 # lib.sh - what the move tests share.  Source it from bash after fbenv.sh,
 # with $module the built tavUDF.so, $out the raw output file and $root the
-# engine root in use.  $sql is then the directory of the DBA's scripts as
-# that build made them (tavUDF.sql, tavUDR.sql, ...).
+# engine root in use.  $sql is then the directory of the DBA's scripts, the
+# source tree's sql/ (tavUDF.sql, tavUDR.sql, ...).
 #
 #   say TITLE              a heading in the output
 #   isql_run ARGS...       isql on $root, its output and exit status

@@ -1,0 +1,164 @@
+/*
+ * tavUDF-drop.sql - removes the functions that tavUDF.sql declared.
+ *
+ *   isql-fb -i tavUDF-drop.sql 'host:/path/db.fdb' -user SYSDBA -password ...
+ *
+ * Run it as the database owner or an administrator.  First it looks for
+ * everything that uses the functions (views, procedures, triggers, check
+ * constraints, computed columns, domains, expression indexes, functions and
+ * packages): if anything does, it lists each and drops nothing; alter or
+ * drop those first.  Otherwise it revokes EXECUTE on each function from
+ * everyone who holds it and drops it, all in one transaction.  A name that
+ * is not declared is skipped, so the script can be run again; a name
+ * declared otherwise (e.g. a routine of tavUDR.sql) is left alone.  POWER
+ * is dropped too where tavUDF-power-builtin.sql declared it: calls of POWER
+ * then reach the server's built-in again.
+ */
+-- Connected?  Without a database isql reports each statement and then
+-- exits with status 0, as if the script had done its work: this stops it
+-- there with a non-zero status.
+SET BAIL ON;
+SET TERM ^;
+EXECUTE BLOCK AS BEGIN END^
+SET TERM ;^
+SET BAIL OFF;
+SET TERM ^;
+EXECUTE BLOCK RETURNS (TAVUDF_DROP_SQL VARCHAR(400)) AS
+  DECLARE IS_ADMIN BOOLEAN;
+  DECLARE NAME VARCHAR(63);
+  DECLARE OWNER_NAME VARCHAR(63);
+  DECLARE WHO VARCHAR(63);
+  DECLARE WHO_TYPE SMALLINT;
+  DECLARE GRANTOR VARCHAR(63);
+  DECLARE FROM_WHO VARCHAR(140);
+  DECLARE USED INTEGER = 0;
+  DECLARE DROPPED VARCHAR(1000) = '';
+  DECLARE REFUSED DATE;
+BEGIN
+  IS_ADMIN = CURRENT_USER IN ('SYSDBA', (SELECT TRIM(MON$OWNER) FROM MON$DATABASE))
+             OR CURRENT_ROLE = 'RDB$ADMIN';
+  IF (NOT IS_ADMIN) THEN
+  BEGIN
+    EXECUTE STATEMENT 'SELECT RDB$ROLE_IN_USE(''RDB$ADMIN'') FROM RDB$DATABASE' INTO IS_ADMIN;
+    WHEN ANY DO IS_ADMIN = FALSE;
+  END
+  IF (NOT IS_ADMIN) THEN
+  BEGIN
+    TAVUDF_DROP_SQL = 'Run it as the owner of the database, as SYSDBA or with ROLE RDB$ADMIN.';
+    SUSPEND;
+    REFUSED = CAST('tavUDF-drop.sql changed nothing: ' || CURRENT_USER
+                   || ' is neither the owner of the database nor an administrator' AS DATE);
+  END
+
+  -- Names of tavUDF.sql declared otherwise: left alone.
+  FOR SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL
+        AND RDB$FUNCTION_NAME IN ('TAV_POWER', 'FDOM', 'LIMPA', 'LIMPA_100', 'STRBLOB', 'POWER')
+        AND NOT (RDB$LEGACY_FLAG = 1 AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF')
+      ORDER BY 1
+      INTO NAME
+  DO
+  BEGIN
+    TAVUDF_DROP_SQL = 'left alone, not a function of tavUDF.sql: ' || NAME;
+    SUSPEND;
+  END
+
+  -- What uses them.
+  FOR WITH MINE AS (
+        SELECT RDB$FUNCTION_NAME AS NAME FROM RDB$FUNCTIONS
+        WHERE RDB$PACKAGE_NAME IS NULL
+          AND RDB$FUNCTION_NAME IN ('TAV_POWER', 'FDOM', 'LIMPA', 'LIMPA_100', 'STRBLOB', 'POWER')
+          AND RDB$LEGACY_FLAG = 1 AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF')
+      SELECT DISTINCT TRIM(D.RDB$DEPENDED_ON_NAME) || ' is used by ' ||
+        CASE D.RDB$DEPENDENT_TYPE
+          WHEN 0 THEN 'TABLE ' || TRIM(D.RDB$DEPENDENT_NAME)
+          WHEN 1 THEN 'VIEW ' || TRIM(D.RDB$DEPENDENT_NAME)
+          WHEN 2 THEN COALESCE(
+            (SELECT FIRST 1 'CHECK constraint ' || TRIM(C.RDB$CONSTRAINT_NAME) || ' of TABLE '
+                            || TRIM(R.RDB$RELATION_NAME)
+             FROM RDB$CHECK_CONSTRAINTS C JOIN RDB$RELATION_CONSTRAINTS R
+               ON R.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME
+             WHERE C.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME),
+            'TRIGGER ' || TRIM(D.RDB$DEPENDENT_NAME))
+          WHEN 3 THEN COALESCE(
+            (SELECT FIRST 1 TRIM(IIF(R.RDB$VIEW_BLR IS NULL, 'computed column', 'column')) || ' '
+                            || TRIM(F.RDB$FIELD_NAME) || ' of '
+                            || TRIM(IIF(R.RDB$VIEW_BLR IS NULL, 'TABLE', 'VIEW')) || ' '
+                            || TRIM(F.RDB$RELATION_NAME)
+             FROM RDB$RELATION_FIELDS F JOIN RDB$RELATIONS R
+               ON R.RDB$RELATION_NAME = F.RDB$RELATION_NAME
+             WHERE F.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME),
+            'DOMAIN ' || TRIM(D.RDB$DEPENDENT_NAME))
+          WHEN 4 THEN 'DOMAIN ' || TRIM(D.RDB$DEPENDENT_NAME)
+          WHEN 5 THEN 'PROCEDURE ' || TRIM(D.RDB$DEPENDENT_NAME)
+          WHEN 6 THEN 'INDEX ' || TRIM(D.RDB$DEPENDENT_NAME) || COALESCE(' of TABLE ' ||
+            (SELECT TRIM(I.RDB$RELATION_NAME) FROM RDB$INDICES I
+             WHERE I.RDB$INDEX_NAME = D.RDB$DEPENDENT_NAME), '')
+          WHEN 15 THEN 'FUNCTION ' || TRIM(D.RDB$DEPENDENT_NAME)
+          WHEN 18 THEN 'PACKAGE ' || TRIM(D.RDB$DEPENDENT_NAME)
+          WHEN 19 THEN 'PACKAGE BODY ' || TRIM(D.RDB$DEPENDENT_NAME)
+          ELSE TRIM(D.RDB$DEPENDENT_NAME) || ' (object type ' || D.RDB$DEPENDENT_TYPE || ')'
+        END
+      FROM RDB$DEPENDENCIES D JOIN MINE M ON M.NAME = D.RDB$DEPENDED_ON_NAME
+      WHERE D.RDB$DEPENDED_ON_TYPE = 15
+      ORDER BY 1
+      INTO TAVUDF_DROP_SQL
+  DO
+  BEGIN
+    USED = USED + 1;
+    SUSPEND;
+  END
+  IF (USED > 0) THEN
+  BEGIN
+    TAVUDF_DROP_SQL = 'Nothing was dropped: alter or drop what uses the functions first.';
+    SUSPEND;
+    REFUSED = CAST('tavUDF-drop.sql changed nothing: ' || USED
+                   || ' uses of the functions, listed above' AS DATE);
+  END
+
+  -- Revoke, then drop; no row is sent in between.
+  FOR SELECT TRIM(RDB$FUNCTION_NAME), TRIM(RDB$OWNER_NAME) FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL
+        AND RDB$FUNCTION_NAME IN ('TAV_POWER', 'FDOM', 'LIMPA', 'LIMPA_100', 'STRBLOB', 'POWER')
+        AND RDB$LEGACY_FLAG = 1 AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF'
+      ORDER BY 1
+      INTO NAME, OWNER_NAME
+  DO
+  BEGIN
+    FOR SELECT DISTINCT TRIM(RDB$USER), RDB$USER_TYPE, TRIM(RDB$GRANTOR) FROM RDB$USER_PRIVILEGES
+        WHERE RDB$RELATION_NAME = :NAME AND RDB$OBJECT_TYPE = 15 AND RDB$PRIVILEGE = 'X'
+          AND NOT (RDB$USER_TYPE = 8 AND RDB$USER = :OWNER_NAME)
+        INTO WHO, WHO_TYPE, GRANTOR
+    DO
+    BEGIN
+      FROM_WHO = CASE WHO_TYPE
+                   WHEN 8 THEN IIF(WHO = 'PUBLIC', 'PUBLIC', 'USER')
+                   WHEN 13 THEN 'ROLE'
+                   WHEN 1 THEN 'VIEW'
+                   WHEN 2 THEN 'TRIGGER'
+                   WHEN 5 THEN 'PROCEDURE'
+                   WHEN 15 THEN 'FUNCTION'
+                   WHEN 18 THEN 'PACKAGE'
+                 END;
+      -- Other kinds of grantee lose the privilege with the function.
+      IF (FROM_WHO IS NOT NULL) THEN
+        EXECUTE STATEMENT 'REVOKE EXECUTE ON FUNCTION ' || NAME || ' FROM ' || FROM_WHO
+          || IIF(FROM_WHO = 'PUBLIC', '', ' "' || REPLACE(WHO, '"', '""') || '"')
+          || ' GRANTED BY "' || REPLACE(GRANTOR, '"', '""') || '"';
+    END
+    EXECUTE STATEMENT 'DROP EXTERNAL FUNCTION ' || NAME;
+    DROPPED = DROPPED || NAME || ' ';
+  END
+  -- The rows only now: should a change fail, the server undoes them all
+  -- (it keeps what was done before a row was sent).
+  WHILE (DROPPED <> '') DO
+  BEGIN
+    TAVUDF_DROP_SQL = 'dropped: ' || LEFT(DROPPED, POSITION(' ' IN DROPPED) - 1);
+    DROPPED = SUBSTRING(DROPPED FROM POSITION(' ' IN DROPPED) + 1);
+    SUSPEND;
+  END
+END^
+SET TERM ;^
+COMMIT;
+-- This file is made from sql/tavUDF-drop.sql.in and sql/drop-common.sql.in
+-- (cmake -P sql/make-scripts.cmake): edit those, then make it again.

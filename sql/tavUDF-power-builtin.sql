@@ -1,0 +1,103 @@
+/*
+ * tavUDF-power-builtin.sql - opt-in: declares the descriptor power of the
+ * legacy module under the name POWER, and grants EXECUTE on it.
+ *
+ * This REPLACES the server's built-in POWER in this database, for every
+ * statement, view, procedure and trigger compiled from then on (objects
+ * that already exist keep the built-in until they are altered or
+ * recreated): POWER('abc', 2) then gives NULL instead of a conversion
+ * error, and NaN or infinite results are refused with "Invalid floating
+ * point value returned by UDF".  Every user who calls POWER then needs
+ * EXECUTE on it: the GRANTEE line below (PUBLIC, the default, or the name of
+ * an existing role) gets it where nobody holds it yet (a re-run keeps the
+ * grants it finds).  Run it as the database owner or an administrator; it
+ * can be run again (the declaration is kept in place).
+ *
+ * tavUDF-drop.sql removes it with the other functions (and refuses while
+ * an object compiled after this script calls it: alter or drop those
+ * objects first; recreated afterwards, they call the built-in again).
+ * tavUDR-move.sql moves it to the routine with the others.
+ */
+-- Connected?  Without a database isql reports each statement and then
+-- exits with status 0, as if the script had done its work: this stops it
+-- there with a non-zero status.
+SET BAIL ON;
+SET TERM ^;
+EXECUTE BLOCK AS BEGIN END^
+SET TERM ;^
+SET BAIL OFF;
+SET TERM ^;
+EXECUTE BLOCK RETURNS (TAVUDF_POWER_BUILTIN_SQL VARCHAR(400)) AS
+  DECLARE GRANTEE VARCHAR(255) CHARACTER SET UTF8 =
+    'PUBLIC';  -- GRANTEE: PUBLIC (every user), or the name of an existing role
+  DECLARE VERSION VARCHAR(20) = '1.3.0';  -- the version of this script and its module
+  DECLARE GRANT_TO VARCHAR(600);
+  DECLARE NAME VARCHAR(63);
+  DECLARE IS_ADMIN BOOLEAN;
+  DECLARE REFUSED DATE;
+BEGIN
+  GRANTEE = TRIM(GRANTEE);
+  IF (UPPER(GRANTEE) = 'PUBLIC') THEN
+    GRANT_TO = 'PUBLIC';
+  ELSE IF (EXISTS (SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = :GRANTEE)) THEN
+    GRANT_TO = 'ROLE "' || REPLACE(GRANTEE, '"', '""') || '"';
+  ELSE
+  BEGIN
+    TAVUDF_POWER_BUILTIN_SQL = 'GRANTEE ' || GRANTEE
+      || ': no such role (roles: SELECT RDB$ROLE_NAME FROM RDB$ROLES)';
+    SUSPEND;
+    REFUSED = CAST('tavUDF-power-builtin.sql changed nothing: the GRANTEE is neither PUBLIC nor '
+                   || 'an existing role' AS DATE);
+  END
+  IS_ADMIN = CURRENT_USER IN ('SYSDBA', (SELECT TRIM(MON$OWNER) FROM MON$DATABASE))
+             OR CURRENT_ROLE = 'RDB$ADMIN';
+  IF (NOT IS_ADMIN) THEN
+  BEGIN
+    EXECUTE STATEMENT 'SELECT RDB$ROLE_IN_USE(''RDB$ADMIN'') FROM RDB$DATABASE' INTO IS_ADMIN;
+    WHEN ANY DO IS_ADMIN = FALSE;
+  END
+  IF (NOT IS_ADMIN) THEN
+  BEGIN
+    TAVUDF_POWER_BUILTIN_SQL = 'Run it as the owner of the database, as SYSDBA or with ROLE RDB$ADMIN.';
+    SUSPEND;
+    REFUSED = CAST('tavUDF-power-builtin.sql changed nothing: ' || CURRENT_USER
+                   || ' is neither the owner of the database nor an administrator' AS DATE);
+  END
+
+  IF (EXISTS (SELECT 1 FROM RDB$FUNCTIONS
+              WHERE RDB$FUNCTION_NAME = 'POWER' AND RDB$PACKAGE_NAME IS NULL
+                AND NOT (RDB$LEGACY_FLAG = 1 AND TRIM(RDB$ENTRYPOINT) = 'Power'
+                         AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF'))) THEN
+  BEGIN
+    TAVUDF_POWER_BUILTIN_SQL = 'declared otherwise, left alone: POWER';
+    SUSPEND;
+    REFUSED = CAST('tavUDF-power-builtin.sql changed nothing: POWER is declared otherwise'
+                   AS DATE);
+  END
+  IF (NOT EXISTS (SELECT 1 FROM RDB$FUNCTIONS
+                  WHERE RDB$FUNCTION_NAME = 'POWER' AND RDB$PACKAGE_NAME IS NULL)) THEN
+    EXECUTE STATEMENT '
+DECLARE EXTERNAL FUNCTION POWER
+  DOUBLE PRECISION BY DESCRIPTOR,
+  DOUBLE PRECISION BY DESCRIPTOR,
+  DOUBLE PRECISION BY DESCRIPTOR
+  RETURNS PARAMETER 3
+  ENTRY_POINT ''Power'' MODULE_NAME ''tavUDF''';
+  ELSE IF (EXISTS (SELECT 1 FROM RDB$FUNCTIONS
+                   WHERE RDB$FUNCTION_NAME = 'POWER' AND RDB$PACKAGE_NAME IS NULL
+                     AND RDB$MODULE_NAME IS DISTINCT FROM 'tavUDF')) THEN
+    EXECUTE STATEMENT 'ALTER EXTERNAL FUNCTION POWER ENTRY_POINT ''Power'' MODULE_NAME ''tavUDF''';
+  EXECUTE STATEMENT 'COMMENT ON FUNCTION POWER IS ''tavUDF ' || VERSION
+                    || ': x raised to the power y, any numeric types, in place of the built-in POWER''';
+  NAME = 'POWER';
+    -- EXECUTE for the GRANTEE on a function that nobody holds it on yet (its
+    -- owner's own privilege aside): a re-run keeps the grants it finds.
+    IF (NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES
+                    WHERE RDB$RELATION_NAME = :NAME AND RDB$OBJECT_TYPE = 15
+                      AND RDB$PRIVILEGE = 'X' AND RDB$GRANTOR IS DISTINCT FROM RDB$USER)) THEN
+      EXECUTE STATEMENT 'GRANT EXECUTE ON FUNCTION ' || NAME || ' TO ' || GRANT_TO;
+END^
+SET TERM ;^
+COMMIT;
+-- This file is made from sql/tavUDF-power-builtin.sql.in (cmake -P sql/make-scripts.cmake):
+-- edit that, then make it again.

@@ -1,0 +1,399 @@
+/*
+ * tavUDF-verify.sql - checks the tavUDF functions on the server it runs on.
+ *
+ *   isql-fb -i tavUDF-verify.sql 'host:/path/db.fdb' -user SYSDBA -password ...
+ *
+ * Run it after tavUDF.sql, in the same database, as the user who is to call
+ * the functions.  Each check calls one function on the server, which loads
+ * tavUDF.so / tavUDF.dll for it, and compares the answer with the one
+ * written below.  A failure names what is wrong: a module the server cannot
+ * load, a function the user may not call, a function declared otherwise
+ * than in tavUDF.sql, or a wrong answer.
+ *
+ * It changes nothing in the database: it only reads, in the current
+ * transaction; it creates no object, writes no row and commits nothing.  It
+ * runs as well in a read-only transaction.
+ *
+ * The checks are a table: the call, how it is compared, the answer.
+ *   =      equal; a text answer byte for byte, its length included
+ *   ~      a DOUBLE PRECISION within a relative 1e-15 of the answer (a few
+ *          units of its last bit: the conversion of a NUMERIC to DOUBLE
+ *          PRECISION can round differently in the last bit)
+ *   null   the result is NULL
+ *   fails  the call raises an error with this SQLSTATE and GDSCODE (the
+ *          message text varies between server versions)
+ * The texts and bytes are ASCII or hex literals, so the script reads the
+ * same in a database and a connection of any character set.  The checks of
+ * the INT128 and DECFLOAT types run on Firebird 4 and later only.
+ *
+ * What it prints.  The first line names the versions: of the module that
+ * the server has loaded, where the module tells it, and of the declarations,
+ * from their comments ('tavUDF X.Y.Z: ...'; "unknown" where there is
+ * none).  Then one line per declaration of the module's entry points and one
+ * per check, each "pass" or "FAIL", and the summary "N passed, N failed",
+ * which counts both.  A FAIL line of a call that raised an error gives its
+ * SQLSTATE and GDSCODE and, for the errors that have one, the usual cause.
+ *
+ * Then its last statement fails if anything failed, or if the checks did
+ * not run to the summary: under SET BAIL ON, which the script sets just
+ * before it, isql then exits with a non-zero status, so that a script or a
+ * deployment can rely on it.  When everything passed it prints nothing.
+ * The result reaches that statement in the context variable
+ * TAVUDF_VERIFY_FAILED of the session (RDB$GET_CONTEXT('USER_SESSION',
+ * ...)), the one thing the script leaves behind.
+ *
+ * This file is made from sql/tavUDF-verify.sql.in and
+ * sql/verify-common.sql.in (cmake -P sql/make-scripts.cmake): edit those,
+ * then make it again.
+ */
+SET HEADING OFF;
+SET LIST OFF;
+SET TERM ^ ;
+EXECUTE BLOCK AS
+BEGIN
+  RDB$SET_CONTEXT('USER_SESSION', 'TAVUDF_VERIFY_FAILED', NULL);
+END^
+EXECUTE BLOCK RETURNS (VERIFY VARCHAR(220)) AS
+  DECLARE module_version VARCHAR(32);
+  DECLARE declared VARCHAR(190);
+  DECLARE v VARCHAR(63);
+  DECLARE fname VARCHAR(63);
+  DECLARE entry VARCHAR(63);
+  DECLARE pos SMALLINT;
+  DECLARE ftype SMALLINT;
+  DECLARE n INTEGER;
+  DECLARE bad INTEGER;
+  DECLARE why VARCHAR(120);
+  DECLARE ret SMALLINT;
+  DECLARE mech SMALLINT;
+  DECLARE flen INTEGER;
+  DECLARE in_len INTEGER;
+  DECLARE call_text VARCHAR(700);
+  DECLARE op VARCHAR(5);
+  DECLARE answer VARCHAR(700);
+  DECLARE test_text VARCHAR(1600);
+  DECLARE got VARCHAR(1000) CHARACTER SET OCTETS;
+  DECLARE shown VARCHAR(220);
+  DECLARE cause VARCHAR(120);
+  DECLARE i INTEGER;
+  DECLARE ok SMALLINT;
+  DECLARE is_bytes SMALLINT;
+  DECLARE err_state CHAR(5);
+  DECLARE err_code INTEGER;
+  -- :BYTES in a check stands for every byte value from 1 to 255, in order.
+  DECLARE bytes VARCHAR(520) = q'{x'0102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9FA0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF'}';
+  DECLARE passed INTEGER = 0;
+  DECLARE failed INTEGER = 0;
+BEGIN
+  -- The versions.  A declaration's comment starts with its version, as
+  -- 'tavUDF X.Y.Z: what it does'; each version found is named.
+  FOR SELECT DISTINCT CAST(SUBSTRING(RDB$DESCRIPTION FROM 1 FOR POSITION(':' IN RDB$DESCRIPTION) - 1)
+                           AS VARCHAR(63))
+      FROM RDB$FUNCTIONS
+      WHERE RDB$LEGACY_FLAG = 1 AND UPPER(TRIM(RDB$MODULE_NAME)) CONTAINING 'TAVUDF'
+        AND RDB$DESCRIPTION STARTING WITH 'tavUDF ' AND POSITION(':' IN RDB$DESCRIPTION) BETWEEN 2 AND 64
+      INTO v
+  DO
+    IF (declared IS NULL) THEN
+      declared = TRIM(v);
+    ELSE IF (CHAR_LENGTH(declared) < 100) THEN
+      declared = declared || ' and ' || TRIM(v);
+    ELSE IF (declared NOT LIKE '%...') THEN
+      declared = declared || ' and more ...';
+  VERIFY = 'tavUDF-verify: ' || COALESCE('module ' || module_version || ', ', '')
+           || 'declarations ' || COALESCE(declared, 'unknown');
+  SUSPEND;
+
+  /*
+   * First the declarations themselves: every function of this database whose
+   * module is tavUDF, whatever its name, against what its entry point reads
+   * and writes.  A declaration otherwise (an argument of Power not BY
+   * DESCRIPTOR, a TIMESTAMP that is not one, a LIMPA result shorter than its
+   * argument, ...) hands the module memory that is not what it reads or
+   * writes: a wrong answer at best, the server's process crashed or its
+   * memory overwritten at worst.  Such a function must not be called; each is
+   * a FAIL line naming the function and the argument.  (The checks below call
+   * only the names of tavUDF.sql.)
+   */
+  FOR SELECT TRIM(RDB$FUNCTION_NAME), UPPER(TRIM(RDB$ENTRYPOINT)), RDB$RETURN_ARGUMENT
+      FROM RDB$FUNCTIONS
+      WHERE RDB$LEGACY_FLAG = 1 AND UPPER(TRIM(RDB$MODULE_NAME)) CONTAINING 'TAVUDF'
+      ORDER BY 1
+      INTO fname, entry, ret
+  DO
+  BEGIN
+    bad = 0;
+    SELECT COUNT(*) FROM RDB$FUNCTION_ARGUMENTS
+    WHERE RDB$FUNCTION_NAME = :fname AND RDB$PACKAGE_NAME IS NULL AND RDB$ARGUMENT_POSITION > 0
+    INTO n;
+    why = CASE entry
+      WHEN 'POWER' THEN IIF(n = 3 AND ret = 3, NULL, 'three arguments needed, RETURNS PARAMETER 3')
+      WHEN 'FDOM' THEN IIF(n = 1 AND ret = 0, NULL, 'one argument needed, RETURNS TIMESTAMP')
+      WHEN 'LIMPA' THEN IIF(n = 2 AND ret = 2, NULL, 'two arguments needed, RETURNS PARAMETER 2')
+      WHEN 'STRBLOB' THEN IIF(n = 2 AND ret = 2, NULL, 'two arguments needed, RETURNS PARAMETER 2')
+      ELSE 'no such entry point in tavUDF (Power, FDOM, Limpa, StrBlob)' END;
+    IF (why IS NOT NULL) THEN
+    BEGIN
+      bad = bad + 1;
+      failed = failed + 1;
+      VERIFY = 'FAIL declaration ' || fname || ' (' || entry || '): ' || TRIM(why);
+      SUSPEND;
+    END
+    ELSE
+    BEGIN
+      in_len = NULL;
+      FOR SELECT RDB$ARGUMENT_POSITION, RDB$MECHANISM, RDB$FIELD_TYPE, RDB$FIELD_LENGTH
+          FROM RDB$FUNCTION_ARGUMENTS
+          WHERE RDB$FUNCTION_NAME = :fname AND RDB$PACKAGE_NAME IS NULL
+          ORDER BY RDB$ARGUMENT_POSITION
+          INTO pos, mech, ftype, flen
+      DO
+      BEGIN
+        IF (pos = 1) THEN in_len = flen;
+        why = CASE entry
+          -- Power reads descriptors and writes DOUBLE PRECISION or FLOAT
+          WHEN 'POWER' THEN
+            IIF(mech IS DISTINCT FROM 2, 'BY DESCRIPTOR needed',
+              IIF(pos = 3 AND ftype NOT IN (27, 10), 'DOUBLE PRECISION or FLOAT result needed', NULL))
+          -- FDOM reads and returns an 8-byte TIMESTAMP in place
+          WHEN 'FDOM' THEN
+            IIF(ftype IS DISTINCT FROM 35, 'TIMESTAMP needed',
+              IIF(pos = 0 AND mech IS DISTINCT FROM 1,
+                  'RETURNS TIMESTAMP needed (by reference; FREE_IT frees memory the server owns)',
+                IIF(pos = 1 AND mech NOT IN (1, 5), 'TIMESTAMP by reference needed (NULL allowed)', NULL)))
+          -- Limpa reads a C string and writes at most as many bytes and a NUL
+          WHEN 'LIMPA' THEN
+            IIF(ftype IS DISTINCT FROM 40, 'CSTRING needed',
+              IIF(mech NOT IN (1, 5) OR (pos = 2 AND mech <> 1), 'CSTRING by reference needed',
+                IIF(pos = 2 AND flen < in_len,
+                    'the result (' || flen || ' bytes) is shorter than the argument ('
+                    || in_len || ' bytes)', NULL)))
+          -- StrBlob reads a C string and writes a blob through its callback
+          WHEN 'STRBLOB' THEN
+            IIF(pos = 1 AND (ftype IS DISTINCT FROM 40 OR mech NOT IN (1, 5)),
+                'CSTRING by reference needed',
+              IIF(pos = 2 AND (ftype IS DISTINCT FROM 261 OR mech IS DISTINCT FROM 3), 'BLOB needed', NULL))
+        END;
+        IF (why IS NOT NULL) THEN
+        BEGIN
+          bad = bad + 1;
+          failed = failed + 1;
+          VERIFY = 'FAIL declaration ' || fname || ' (' || entry || ') '
+                        || IIF(pos = 0, 'result', 'argument ' || pos) || ': ' || TRIM(why) || ', declared '
+                        || CASE ftype WHEN 7 THEN 'SMALLINT' WHEN 8 THEN 'INTEGER' WHEN 10 THEN 'FLOAT'
+                             WHEN 12 THEN 'DATE' WHEN 13 THEN 'TIME' WHEN 14 THEN 'CHAR'
+                             WHEN 16 THEN 'BIGINT' WHEN 27 THEN 'DOUBLE PRECISION'
+                             WHEN 35 THEN 'TIMESTAMP' WHEN 37 THEN 'VARCHAR' WHEN 40 THEN 'CSTRING'
+                             WHEN 261 THEN 'BLOB' ELSE 'type ' || ftype END
+                        || IIF(ftype IN (14, 37, 40), ' of ' || flen || ' bytes', '') || ' '
+                        || CASE mech WHEN 0 THEN 'BY VALUE' WHEN 1 THEN 'BY REFERENCE'
+                             WHEN 2 THEN 'BY DESCRIPTOR' WHEN 3 THEN 'BLOB' WHEN 5 THEN 'NULL'
+                             WHEN -1 THEN 'FREE_IT' ELSE 'mechanism ' || mech END;
+          SUSPEND;
+        END
+      END
+    END
+    IF (bad = 0) THEN
+    BEGIN
+      passed = passed + 1;
+      VERIFY = 'pass declaration ' || fname || ' (' || entry || ')';
+      SUSPEND;
+    END
+  END
+
+  FOR SELECT TRIM(c), TRIM(o), TRIM(a) FROM (
+    -- TAV_POWER: every numeric type the module reads, as base and exponent.
+    SELECT CAST(q'{TAV_POWER(CAST(-2 AS SMALLINT), 3)}' AS VARCHAR(700)) AS c, CAST('=' AS VARCHAR(5)) AS o,
+           CAST(q'{-8e0}' AS VARCHAR(700)) AS a FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(3 AS INTEGER), CAST(2 AS INTEGER))}', '=', q'{9e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(3000000000 AS BIGINT), 2)}', '=', q'{9e18}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(123.45 AS NUMERIC(9,2)), 2)}', '~', q'{15239.9025e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(12345678901234.5678 AS NUMERIC(18,4)), 2)}', '~', q'{1.5241578753238836e26}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(-1.5 AS DECIMAL(3,1)), 2)}', '=', q'{2.25e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(1.5 AS FLOAT), 2)}', '=', q'{2.25e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(2 AS DOUBLE PRECISION), 0.5e0)}', '~', q'{1.4142135623730951e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, CAST(-1 AS SMALLINT))}', '=', q'{0.5e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, CAST(62 AS BIGINT))}', '=', q'{4611686018427387904e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(10, CAST(-1.5 AS DECIMAL(3,1)))}', '~', q'{0.031622776601683791e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, CAST(0.01 AS NUMERIC(9,2)))}', '~', q'{1.0069555500567189e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(4, CAST(0.25 AS FLOAT))}', '~', q'{1.4142135623730951e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(16, CAST(-0.5 AS DOUBLE PRECISION))}', '=', q'{0.25e0}' FROM RDB$DATABASE
+    -- TAV_POWER: integer expressions that Firebird 4 and later type as INT128.
+    UNION ALL SELECT q'{TAV_POWER(CAST(30 AS BIGINT) / 3, 2)}', '=', q'{100e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(30 AS BIGINT) * CAST(30 AS BIGINT), 1)}', '=', q'{900e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER((SELECT SUM(CAST(30 AS BIGINT)) FROM RDB$DATABASE), 2)}', '=', q'{900e0}' FROM RDB$DATABASE
+    -- TAV_POWER: the numeric types of Firebird 4 and later, there only.
+    UNION ALL SELECT q'{TAV_POWER(CAST(123.45 AS NUMERIC(38,2)), 2)}', '~', q'{15239.9025e0}' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    UNION ALL SELECT q'{TAV_POWER(CAST(-2 AS INT128), 3)}', '=', q'{-8e0}' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    UNION ALL SELECT q'{TAV_POWER(CAST(1.5 AS DECFLOAT(16)), 2)}', '=', q'{2.25e0}' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    UNION ALL SELECT q'{TAV_POWER(2, CAST(0.5 AS DECFLOAT(34)))}', '~', q'{1.4142135623730951e0}' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    UNION ALL SELECT q'{TAV_POWER(CAST(NULL AS DECFLOAT(34)), 2)}', 'null', '' FROM RDB$DATABASE
+      WHERE RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.'
+    -- TAV_POWER: the rules at the edges.
+    UNION ALL SELECT q'{TAV_POWER(0, 0)}', '=', q'{1e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(0, 5)}', '=', q'{0e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(-2e0, -2e0)}', '=', q'{0.25e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(-8, 0)}', '=', q'{1e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(10, 300)}', '~', q'{1e300}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(10, -400)}', '=', q'{0e0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, -1074) / TAV_POWER(2, -1073)}', '=', q'{0.5e0}' FROM RDB$DATABASE
+    -- TAV_POWER: NULL, and types it does not read, give NULL.
+    UNION ALL SELECT q'{TAV_POWER(NULL, 2)}', 'null', '' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, NULL)}', 'null', '' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(NULL, 0)}', 'null', '' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(CAST(NULL AS NUMERIC(9,2)), CAST(NULL AS SMALLINT))}', 'null', '' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER('abc', 2)}', 'null', '' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, DATE '2024-01-01')}', 'null', '' FROM RDB$DATABASE
+    -- TAV_POWER: results that are not finite numbers, refused by the server.
+    UNION ALL SELECT q'{TAV_POWER(-8, 0.5)}', 'fails', '39000 335544606' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(0, -2)}', 'fails', '39000 335544606' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(0, -0.5)}', 'fails', '39000 335544606' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(2, 1024)}', 'fails', '39000 335544606' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_POWER(10, 3000000000)}', 'fails', '39000 335544606' FROM RDB$DATABASE
+    -- FDOM: the first of the month at the same time of day, to the
+    -- millisecond; both ends of the calendar.
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '2024-02-29 13:45:10.1234')}', '=', q'{TIMESTAMP '2024-02-01 13:45:10.1230'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '2024-02-01 00:00:00')}', '=', q'{TIMESTAMP '2024-02-01 00:00:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '2000-01-01 23:59:59.9999')}', '=', q'{TIMESTAMP '2000-01-01 23:59:59.9990'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '1900-03-31 12:00:00')}', '=', q'{TIMESTAMP '1900-03-01 12:00:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '1899-11-30 06:00:00')}', '=', q'{TIMESTAMP '1899-11-01 06:00:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '1858-11-17 00:00:00')}', '=', q'{TIMESTAMP '1858-11-01 00:00:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '0001-01-01 00:00:00')}', '=', q'{TIMESTAMP '0001-01-01 00:00:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '0001-01-15 08:30:00')}', '=', q'{TIMESTAMP '0001-01-01 08:30:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(TIMESTAMP '9999-12-31 23:59:59.9999')}', '=', q'{TIMESTAMP '9999-12-01 23:59:59.9990'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(DATE '2020-02-29')}', '=', q'{TIMESTAMP '2020-02-01 00:00:00'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(NULL)}', 'null', '' FROM RDB$DATABASE
+    UNION ALL SELECT q'{FDOM(CAST(NULL AS TIMESTAMP))}', 'null', '' FROM RDB$DATABASE
+    -- LIMPA: ASCII letters and digits kept, every other byte dropped.
+    UNION ALL SELECT q'{LIMPA('123.456.789-09')}', '=', q'{'12345678909'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA('Ab-12 cd')}', '=', q'{'Ab12cd'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(' -./')}', '=', q'{''}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA('')}', '=', q'{''}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(x'53E36F205061756C6F')}', '=', q'{'SoPaulo'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(x'53C3A36F205061756C6F')}', '=', q'{'SoPaulo'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(:BYTES)}', '=', q'{'0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(12345.67)}', '=', q'{'1234567'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(DATE '2024-02-29')}', '=', q'{'20240229'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{OCTET_LENGTH(LIMPA(RPAD(_NONE '', 32765, 'ab-')))}', '=', q'{21844}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{RIGHT(LIMPA(RPAD(_NONE '', 32765, 'ab-.9')), 6)}', '=', q'{'ab9ab9'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{LIMPA(NULL)}', '=', q'{''}' FROM RDB$DATABASE
+    -- STRBLOB: a blob holding the bytes of the text.
+    UNION ALL SELECT q'{CAST(STRBLOB('hello') AS VARCHAR(10))}', '=', q'{'hello'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB('hello'))}', '=', q'{5}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB(''))}', '=', q'{0}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{CAST(STRBLOB(:BYTES) AS VARCHAR(255) CHARACTER SET OCTETS)}', '=', q'{:BYTES}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB(RPAD(_NONE '', 32765, 'xyz')))}', '=', q'{32765}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB(NULL))}', '=', q'{0}' FROM RDB$DATABASE
+  ) AS checks (c, o, a) INTO :call_text, :op, :answer DO
+  BEGIN
+    -- A text answer is compared with its length; one in bytes is shown in hex.
+    is_bytes = IIF(answer STARTING WITH 'x''' OR POSITION(':BYTES' IN answer) > 0, 1, 0);
+    test_text = CASE op
+      WHEN '=' THEN 'x = (' || answer || ')' ||
+                    IIF(is_bytes = 1 OR answer STARTING WITH '''',
+                        ' AND OCTET_LENGTH(x) = OCTET_LENGTH(' || answer || ')', '')
+      WHEN '~' THEN 'ABS(x - (' || answer || ')) <= 1e-15 * ABS(' || answer || ')'
+      WHEN 'null' THEN 'x IS NULL'
+      ELSE 'FALSE'
+    END;
+    -- The call is evaluated in a derived table and compared there.
+    test_text = 'SELECT CAST(x AS VARCHAR(1000) CHARACTER SET OCTETS), IIF(' || test_text ||
+                ', 1, 0) FROM (SELECT ' || call_text || ' AS x FROM RDB$DATABASE)';
+    got = NULL;
+    ok = 0;
+    err_state = NULL;
+    err_code = NULL;
+    BEGIN
+      EXECUTE STATEMENT REPLACE(test_text, ':BYTES', bytes) INTO :got, :ok;
+      WHEN ANY DO
+      BEGIN
+        err_state = SQLSTATE;
+        err_code = GDSCODE;
+      END
+    END
+    IF (op = 'fails') THEN
+      ok = IIF(err_state || ' ' || err_code = answer, 1, 0);
+    ELSE IF (err_state IS NOT NULL) THEN
+      ok = 0;
+    VERIFY = IIF(ok = 1, 'pass  ', 'FAIL  ') || call_text || ' ' || CASE op
+      WHEN 'null' THEN 'is NULL'
+      WHEN 'fails' THEN 'fails with SQLSTATE ' || REPLACE(answer, ' ', ', GDSCODE ')
+      ELSE op || ' ' || answer
+    END;
+    IF (ok = 1) THEN
+      passed = passed + 1;
+    ELSE
+    BEGIN
+      failed = failed + 1;
+      shown = NULL;
+      IF (err_state IS NOT NULL) THEN
+        shown = 'SQLSTATE ' || err_state || ', GDSCODE ' || err_code;
+      ELSE IF (op = 'fails') THEN
+        shown = 'no error';
+      ELSE IF (got IS NULL) THEN
+        shown = 'NULL';
+      ELSE IF (is_bytes = 0) THEN
+      BEGIN
+        shown = IIF(answer STARTING WITH '''', '''' || LEFT(got, 60) || '''', LEFT(got, 60));
+        WHEN ANY DO
+          shown = NULL;  -- not text in this character set
+      END
+      IF (shown IS NULL) THEN
+      BEGIN
+        shown = 'x''';
+        i = 1;
+        WHILE (i <= OCTET_LENGTH(got) AND i <= 30) DO
+        BEGIN
+          shown = shown ||
+            SUBSTRING('0123456789ABCDEF' FROM BIN_SHR(ASCII_VAL(SUBSTRING(got FROM i FOR 1)), 4) + 1 FOR 1) ||
+            SUBSTRING('0123456789ABCDEF' FROM BIN_AND(ASCII_VAL(SUBSTRING(got FROM i FOR 1)), 15) + 1 FOR 1);
+          i = i + 1;
+        END
+        shown = shown || '''';
+      END
+      -- The usual cause of the error, where it has one.
+      cause = CASE
+        WHEN err_code = 335544352
+          THEN 'no EXECUTE privilege: grant EXECUTE (see the GRANTEE line of tavUDF.sql)'
+        WHEN err_code = 335544569
+          THEN 'not declared as tavUDF.sql declares it: run tavUDF.sql'
+        WHEN err_code = 335544343
+          THEN 'the server cannot load tavUDF: UdfAccess in firebird.conf (then restart), the module file in that directory?'
+        WHEN err_state = '22001'
+          THEN 'a string too long: a length declared shorter than in tavUDF.sql?'
+      END;
+      -- One line of at most 220 characters: what came back and the cause
+      -- kept whole, the call shortened if need be.
+      shown = ': got ' || shown;
+      IF (CHAR_LENGTH(shown) > 64) THEN
+        shown = LEFT(shown, 61) || '...';
+      IF (cause IS NOT NULL) THEN
+        shown = shown || ' - ' || cause;
+      IF (CHAR_LENGTH(VERIFY) + CHAR_LENGTH(shown) > 220) THEN
+        VERIFY = LEFT(VERIFY, 217 - CHAR_LENGTH(shown)) || '...';
+      VERIFY = VERIFY || shown;
+    END
+    SUSPEND;
+  END
+  VERIFY = passed || ' passed, ' || failed || ' failed';
+  SUSPEND;
+  RDB$SET_CONTEXT('USER_SESSION', 'TAVUDF_VERIFY_FAILED', failed);
+END^
+SET TERM ; ^
+-- Fails unless the summary above says "0 failed", with a message saying how
+-- many failed (a text that is not a date: the one error a script can raise
+-- without creating an object).
+SET BAIL ON;
+SELECT CAST('tavUDF-verify failed: '
+            || COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'TAVUDF_VERIFY_FAILED')
+                        || ' checks failed (see the FAIL lines above)',
+                        'the checks did not run to the end') AS DATE)
+FROM RDB$DATABASE
+WHERE RDB$GET_CONTEXT('USER_SESSION', 'TAVUDF_VERIFY_FAILED') IS DISTINCT FROM '0';
+-- Back to isql's defaults, for a script that runs this one with INPUT.
+SET BAIL OFF;
+SET HEADING ON;

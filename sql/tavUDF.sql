@@ -1,0 +1,208 @@
+/*
+ * tavUDF.sql - declares the tavUDF functions (legacy external functions,
+ * module tavUDF) in the current database and grants EXECUTE on them.
+ *
+ *   isql-fb -i tavUDF.sql 'host:/path/db.fdb' -user SYSDBA -password ...
+ *
+ * Run it as the database owner or an administrator (SYSDBA, or with the
+ * RDB$ADMIN role).  The server must be allowed to load the module:
+ * firebird.conf needs "UdfAccess = Restrict UDF" (tavUDF.so / tavUDF.dll in
+ * the server's UDF directory) or "UdfAccess = Restrict /absolute/dir".
+ * Check with tavUDF-verify.sql; remove with tavUDF-drop.sql.  README.md has
+ * the reference of each function, the grants, upgrading and removing.
+ *
+ * Who may call the functions is the GRANTEE line below: PUBLIC (every user,
+ * the default) or the name of an existing role, as the server stores it
+ * (upper case unless it was created in double quotes).  The script grants
+ * EXECUTE to it on each of its functions that nobody holds EXECUTE on yet (the
+ * owner's own privilege aside), and revokes nothing: a re-run, and an
+ * upgrade with a new version's script, keep the grants they find, whatever
+ * this line says.  GRANT and REVOKE change them.
+ *
+ * The script can be run again, for an upgrade: it keeps the functions it
+ * declared before in place (views, procedures, triggers, computed columns
+ * and indexes that call them keep working), declares what is missing,
+ * renews the comments, and grants as above.  It changes
+ * nothing, and says why, when the GRANTEE is neither PUBLIC nor an existing
+ * role, when it is run by neither the owner nor an administrator, or when
+ * one of its names is declared otherwise (for example a routine of
+ * tavUDR.sql).  Everything happens in one transaction, at the COMMIT below.
+ *
+ * POWER is a built-in function: the descriptor power is TAV_POWER here
+ * (tavUDF-power-builtin.sql declares it as POWER, for those who want that).
+ */
+-- Connected?  Without a database isql reports each statement and then
+-- exits with status 0, as if the script had done its work: this stops it
+-- there with a non-zero status.
+SET BAIL ON;
+SET TERM ^;
+EXECUTE BLOCK AS BEGIN END^
+SET TERM ;^
+SET BAIL OFF;
+SET TERM ^;
+EXECUTE BLOCK RETURNS (TAVUDF_SQL VARCHAR(400)) AS
+  DECLARE GRANTEE VARCHAR(255) CHARACTER SET UTF8 =
+    'PUBLIC';  -- GRANTEE: PUBLIC (every user), or the name of an existing role
+  DECLARE VERSION VARCHAR(20) = '1.3.0';  -- the version of this script and its module
+  DECLARE NAME VARCHAR(63);
+  DECLARE ENTRY VARCHAR(63);
+  DECLARE DECLARATION VARCHAR(2000);
+  DECLARE INFO VARCHAR(200);
+  DECLARE GRANT_TO VARCHAR(600);
+  DECLARE IS_ADMIN BOOLEAN;
+  DECLARE OTHERS INTEGER = 0;
+  DECLARE REFUSED DATE;
+  -- The functions: name, entry point, declaration, the line of its comment.
+  DECLARE PROCEDURE FUNCTIONS_OF_THIS_SCRIPT RETURNS (NAME VARCHAR(63), ENTRY VARCHAR(63),
+      DECLARATION VARCHAR(2000), INFO VARCHAR(200)) AS
+  BEGIN
+    /*
+     * TAV_POWER(x, y): x raised to the power y, DOUBLE PRECISION.  x and y:
+     * any numeric type (by descriptor); NULL, text and other types give
+     * NULL.  Results that are not finite are refused by the server.
+     */
+    NAME = 'TAV_POWER'; ENTRY = 'Power';
+    DECLARATION = '
+DECLARE EXTERNAL FUNCTION TAV_POWER
+  DOUBLE PRECISION BY DESCRIPTOR,
+  DOUBLE PRECISION BY DESCRIPTOR,
+  DOUBLE PRECISION BY DESCRIPTOR
+  RETURNS PARAMETER 3
+  ENTRY_POINT ''Power'' MODULE_NAME ''tavUDF''';
+    INFO = 'x raised to the power y, any numeric types, DOUBLE PRECISION result';
+    SUSPEND;
+    /*
+     * FDOM(ts): the first day of the month of ts, at the same time of day to
+     * the millisecond.  NULL gives NULL.
+     */
+    NAME = 'FDOM'; ENTRY = 'FDOM';
+    DECLARATION = '
+DECLARE EXTERNAL FUNCTION FDOM
+  TIMESTAMP NULL
+  RETURNS TIMESTAMP
+  ENTRY_POINT ''FDOM'' MODULE_NAME ''tavUDF''';
+    INFO = 'the first day of the month of a TIMESTAMP, same time of day to the millisecond';
+    SUSPEND;
+    /*
+     * LIMPA(s): s with every byte dropped that is not an ASCII letter or
+     * digit.  At most 32,767 bytes; stops at a NUL byte; NULL gives ''.
+     */
+    NAME = 'LIMPA'; ENTRY = 'Limpa';
+    DECLARATION = '
+DECLARE EXTERNAL FUNCTION LIMPA
+  CSTRING(32767) CHARACTER SET NONE NULL,
+  CSTRING(32767) CHARACTER SET NONE
+  RETURNS PARAMETER 2
+  ENTRY_POINT ''Limpa'' MODULE_NAME ''tavUDF''';
+    INFO = 'the string without every byte that is not an ASCII letter or digit';
+    SUSPEND;
+    /*
+     * LIMPA_100(s): LIMPA for up to 100 bytes, short enough for an index key:
+     *   CREATE INDEX PEOPLE_DOC ON PEOPLE COMPUTED BY (LIMPA_100(DOC));
+     */
+    NAME = 'LIMPA_100'; ENTRY = 'Limpa';
+    DECLARATION = '
+DECLARE EXTERNAL FUNCTION LIMPA_100
+  CSTRING(100) CHARACTER SET NONE NULL,
+  CSTRING(100) CHARACTER SET NONE
+  RETURNS PARAMETER 2
+  ENTRY_POINT ''Limpa'' MODULE_NAME ''tavUDF''';
+    INFO = 'LIMPA for strings of up to 100 bytes (index keys)';
+    SUSPEND;
+    /*
+     * STRBLOB(s): a binary BLOB holding the bytes of s (at most 32,767; stops
+     * at a NUL byte); NULL gives an empty blob.  For a text blob:
+     *   CAST(STRBLOB(s) AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8)
+     */
+    NAME = 'STRBLOB'; ENTRY = 'StrBlob';
+    DECLARATION = '
+DECLARE EXTERNAL FUNCTION STRBLOB
+  CSTRING(32767) CHARACTER SET NONE,
+  BLOB
+  RETURNS PARAMETER 2
+  ENTRY_POINT ''StrBlob'' MODULE_NAME ''tavUDF''';
+    INFO = 'a BLOB holding the bytes of the string';
+    SUSPEND;
+  END
+BEGIN
+  GRANTEE = TRIM(GRANTEE);
+  IF (UPPER(GRANTEE) = 'PUBLIC') THEN
+    GRANT_TO = 'PUBLIC';
+  ELSE IF (EXISTS (SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = :GRANTEE)) THEN
+    GRANT_TO = 'ROLE "' || REPLACE(GRANTEE, '"', '""') || '"';
+  ELSE
+  BEGIN
+    TAVUDF_SQL = 'GRANTEE ' || GRANTEE
+      || ': no such role (roles: SELECT RDB$ROLE_NAME FROM RDB$ROLES)';
+    SUSPEND;
+    REFUSED = CAST('tavUDF.sql changed nothing: the GRANTEE is neither PUBLIC nor '
+                   || 'an existing role' AS DATE);
+  END
+  -- The owner or an administrator: SYSDBA, ROLE RDB$ADMIN, or on Firebird 4
+  -- and later RDB$ADMIN as a default role.
+  IS_ADMIN = CURRENT_USER IN ('SYSDBA', (SELECT TRIM(MON$OWNER) FROM MON$DATABASE))
+             OR CURRENT_ROLE = 'RDB$ADMIN';
+  IF (NOT IS_ADMIN) THEN
+  BEGIN
+    EXECUTE STATEMENT 'SELECT RDB$ROLE_IN_USE(''RDB$ADMIN'') FROM RDB$DATABASE' INTO IS_ADMIN;
+    WHEN ANY DO IS_ADMIN = FALSE;
+  END
+  IF (NOT IS_ADMIN) THEN
+  BEGIN
+    TAVUDF_SQL = 'Run it as the owner of the database, as SYSDBA or with ROLE RDB$ADMIN.';
+    SUSPEND;
+    REFUSED = CAST('tavUDF.sql changed nothing: ' || CURRENT_USER
+                   || ' is neither the owner of the database nor an administrator' AS DATE);
+  END
+
+  -- A function of one of these names that is already this entry point of
+  -- the module is kept in place (ALTER EXTERNAL FUNCTION, where the module
+  -- name is spelled otherwise, changes only module and entry point: its
+  -- arguments and everything compiled against it stay); any other
+  -- declaration of the name stops the script before it changes anything.
+  FOR SELECT NAME, ENTRY FROM FUNCTIONS_OF_THIS_SCRIPT INTO NAME, ENTRY DO
+    IF (EXISTS (SELECT 1 FROM RDB$FUNCTIONS
+                WHERE RDB$FUNCTION_NAME = :NAME AND RDB$PACKAGE_NAME IS NULL
+                  AND NOT (RDB$LEGACY_FLAG = 1 AND TRIM(RDB$ENTRYPOINT) = :ENTRY
+                           AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF'))) THEN
+    BEGIN
+      OTHERS = OTHERS + 1;
+      TAVUDF_SQL = 'declared otherwise (e.g. a routine of tavUDR.sql), left alone: ' || NAME;
+      SUSPEND;
+    END
+  IF (OTHERS > 0) THEN
+  BEGIN
+    TAVUDF_SQL = 'To use tavUDF.sql there, remove those first (tavUDR-drop.sql for the routines).';
+    SUSPEND;
+    REFUSED = CAST('tavUDF.sql changed nothing: ' || OTHERS || ' of its names declared otherwise'
+                   AS DATE);
+  END
+
+  -- The changes.  No row is sent after the first of them: should one fail,
+  -- the server then undoes them all.
+  FOR SELECT NAME, ENTRY, DECLARATION, INFO FROM FUNCTIONS_OF_THIS_SCRIPT
+      INTO NAME, ENTRY, DECLARATION, INFO
+  DO
+  BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM RDB$FUNCTIONS
+                    WHERE RDB$FUNCTION_NAME = :NAME AND RDB$PACKAGE_NAME IS NULL)) THEN
+      EXECUTE STATEMENT DECLARATION;
+    ELSE IF (EXISTS (SELECT 1 FROM RDB$FUNCTIONS
+                     WHERE RDB$FUNCTION_NAME = :NAME AND RDB$PACKAGE_NAME IS NULL
+                       AND RDB$MODULE_NAME IS DISTINCT FROM 'tavUDF')) THEN
+      EXECUTE STATEMENT 'ALTER EXTERNAL FUNCTION ' || NAME
+                        || ' ENTRY_POINT ''' || ENTRY || ''' MODULE_NAME ''tavUDF''';
+    EXECUTE STATEMENT 'COMMENT ON FUNCTION ' || NAME || ' IS '''
+                      || REPLACE('tavUDF ' || VERSION || ': ' || INFO, '''', '''''') || '''';
+    -- EXECUTE for the GRANTEE on a function that nobody holds it on yet (its
+    -- owner's own privilege aside): a re-run keeps the grants it finds.
+    IF (NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES
+                    WHERE RDB$RELATION_NAME = :NAME AND RDB$OBJECT_TYPE = 15
+                      AND RDB$PRIVILEGE = 'X' AND RDB$GRANTOR IS DISTINCT FROM RDB$USER)) THEN
+      EXECUTE STATEMENT 'GRANT EXECUTE ON FUNCTION ' || NAME || ' TO ' || GRANT_TO;
+  END
+END^
+SET TERM ;^
+COMMIT;
+-- This file is made from sql/tavUDF.sql.in (cmake -P sql/make-scripts.cmake):
+-- edit that, then make it again.
