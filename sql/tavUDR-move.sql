@@ -527,8 +527,6 @@ EXECUTE BLOCK RETURNS (INDEX_NAME VARCHAR(63), PROBLEM VARCHAR(400)) AS
   DECLARE KEY_TEXT VARCHAR(400);
   DECLARE FAILED SMALLINT;
   DECLARE PROBLEMS INTEGER = 0;
-  DECLARE REACHING VARCHAR(8000) = '';
-  DECLARE REBUILT VARCHAR(8000) = '';
   DECLARE DONE INTEGER;
 BEGIN
   FOR
@@ -574,18 +572,14 @@ BEGIN
                                         AND T.RDB$VIEW_BLR IS NULL)))
              OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
                           AND R.DEPTH >= 32))
-      INTO NAME
-  DO
-    REACHING = REACHING || ASCII_CHAR(10) || NAME;
-  REACHING = REACHING || ASCII_CHAR(10);
-  FOR SELECT TRIM(RDB$INDEX_NAME), TRIM(RDB$RELATION_NAME),
-             CAST(RDB$EXPRESSION_SOURCE AS VARCHAR(8000)), COALESCE(RDB$UNIQUE_FLAG, 0)
-      FROM RDB$INDICES
-      WHERE POSITION(ASCII_CHAR(10) || TRIM(RDB$INDEX_NAME) || ASCII_CHAR(10) IN :REACHING) > 0
-      ORDER BY RDB$INDEX_NAME
-      INTO INDEX_NAME, TABLE_NAME, E, IS_UNIQUE
+      ORDER BY 1
+      INTO INDEX_NAME
   DO
   BEGIN
+    SELECT TRIM(RDB$RELATION_NAME), CAST(RDB$EXPRESSION_SOURCE AS VARCHAR(8000)),
+           COALESCE(RDB$UNIQUE_FLAG, 0)
+      FROM RDB$INDICES WHERE RDB$INDEX_NAME = :INDEX_NAME
+      INTO TABLE_NAME, E, IS_UNIQUE;
     T = '"' || REPLACE(TABLE_NAME, '"', '""') || '"';
     FAILED = 0;
     -- Every key as the routines compute it, from the rows themselves (PLAN
@@ -654,10 +648,7 @@ BEGIN
       END
     END
     IF (PROBLEMS = 0) THEN
-    BEGIN
       EXECUTE STATEMENT 'ALTER INDEX "' || REPLACE(INDEX_NAME, '"', '""') || '" ACTIVE';
-      REBUILT = REBUILT || INDEX_NAME || ASCII_CHAR(10);
-    END
   END
   IF (PROBLEMS > 0) THEN
   BEGIN
@@ -668,23 +659,22 @@ BEGIN
     DONE = CAST('tavUDR-move.sql changed nothing: ' || PROBLEMS
                 || ' of the indexes cannot be rebuilt with the routines (listed above)' AS DATE);
   END
-  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql REBUILT', REBUILT);
 END^
 SET TERM ;^
 COMMIT;
 
 /*
- * Committed: what was moved and rebuilt, as the database now holds it.
+ * Committed: what was moved and rebuilt, as the database now holds it (the
+ * indexes that may reach a routine are those the block above rebuilt: the
+ * move changed no dependency).
  */
 SET TERM ^;
 EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(400)) AS
   DECLARE NAME VARCHAR(63);
   DECLARE MOVED VARCHAR(200);
-  DECLARE REBUILT VARCHAR(8000);
   DECLARE DONE INTEGER;
 BEGIN
   MOVED = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql MOVED');
-  REBUILT = ASCII_CHAR(10) || RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql REBUILT');
   FOR SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL AND RDB$ENGINE_NAME = 'UDR'
         AND POSITION(',' || TRIM(RDB$FUNCTION_NAME) || ',' IN :MOVED) > 0
@@ -695,9 +685,49 @@ BEGIN
     TAVUDR_MOVE_SQL = 'moved to the routine: ' || NAME;
     SUSPEND;
   END
-  FOR SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES
-      WHERE COALESCE(RDB$INDEX_INACTIVE, 0) = 0
-        AND POSITION(ASCII_CHAR(10) || TRIM(RDB$INDEX_NAME) || ASCII_CHAR(10) IN :REBUILT) > 0
+  FOR
+      -- The active expression indexes that may reach an external routine:
+      -- every one whose dependencies do not prove that it reaches none.  An
+      -- expression reaches a function directly, through a computed column,
+      -- a stored function, a procedure, a package, or an EXECUTE STATEMENT
+      -- inside any of them (which leaves no dependency at all), so an index
+      -- is proven clear only when every dependency is a column of a table
+      -- (followed through computed columns to what those depend on), a
+      -- collation or a character set; one with no recorded dependencies is
+      -- not.
+      WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
+          SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+                 D.RDB$FIELD_NAME, 0
+          FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
+            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE = 6
+          WHERE I.RDB$EXPRESSION_BLR IS NOT NULL
+        UNION ALL
+          -- a computed column: what its expression depends on (the column's
+          -- domain, RDB$nnn, is the dependent of type 3)
+          SELECT R.INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+                 D.RDB$FIELD_NAME, R.DEPTH + 1
+          FROM REACH R
+          JOIN RDB$RELATION_FIELDS RF
+            ON RF.RDB$RELATION_NAME = R.ON_NAME AND RF.RDB$FIELD_NAME = R.FIELD_NAME
+          JOIN RDB$FIELDS F
+            ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE AND F.RDB$COMPUTED_BLR IS NOT NULL
+          JOIN RDB$DEPENDENCIES D
+            ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
+          WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
+      SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE I.RDB$EXPRESSION_BLR IS NOT NULL AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+        AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
+        AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
+             OR EXISTS (
+               SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                 AND R.DEPTH < 32
+                 AND R.ON_TYPE IS DISTINCT FROM 11 AND R.ON_TYPE IS DISTINCT FROM 17
+                 AND NOT (R.ON_TYPE = 0 AND R.FIELD_NAME IS NOT NULL
+                          AND EXISTS (SELECT 1 FROM RDB$RELATIONS T
+                                      WHERE T.RDB$RELATION_NAME = R.ON_NAME
+                                        AND T.RDB$VIEW_BLR IS NULL)))
+             OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                          AND R.DEPTH >= 32))
       ORDER BY 1
       INTO NAME
   DO
@@ -717,7 +747,6 @@ BEGIN
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql MOVED', NULL);
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql ADDED', NULL);
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql VERSION', NULL);
-  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql REBUILT', NULL);
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql SHUTDOWN_MODE', NULL);
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql FUNCTION_READS', NULL);
 END^

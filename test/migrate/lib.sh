@@ -125,14 +125,15 @@ expected_file() {
     echo "$src/test/expected/$rel"
 }
 
-# The line of a script of sql/ where it stopped is left out: it moves with
-# every edit of the script's comments.
+# The line of a script of sql/ where it stopped is left out, and the line
+# in the block: they move with every edit of the script.
 finish() {
     local expected=$1 accept=${2:-} actual
     actual=$(dirname "$out")/actual.out
     sed -e "s#$(dirname "$out")#@TMP@#g" -e "s#$sql/#@SRC@/sql/#g" -e "s#$src#@SRC@#g" \
         -e 's/[[:space:]]*$//' \
         -e 's#^After line [0-9]* in file @SRC@/sql/\(tavUD[FR][a-z-]*\.sql\)#After a line of @SRC@/sql/\1#' \
+        -e 's#^-At block line: [0-9]*, col: [0-9]*$#-At a line of the block#' \
         "$out" > "$actual"
     if [ "$accept" = --accept ]; then
         mkdir -p "$(dirname "$expected")"
