@@ -220,7 +220,7 @@ COMMIT;
 $functions_sql
 SELECT S, COUNT(*) AS LOGGED FROM LOG GROUP BY S;"
 
-say "6d. the POWER of tavUDF-power-builtin.sql, role-only grants: moved with the rest, grants kept"
+say "6d. the POWER of tavUDF-power-builtin.sql, role-only grants, 13 more indexes: moved with the rest, grants kept"
 legacy_copy "$tmp/power.fdb" <<SQL
 INPUT '$sql/tavUDF-power-builtin.sql';
 CREATE ROLE CLERKS;
@@ -234,6 +234,20 @@ INSERT INTO P VALUES (1, 3);
 INSERT INTO P VALUES (2, -3);
 COMMIT;
 CREATE INDEX P_SQUARE ON P COMPUTED BY (POWER(X, 2));
+COMMIT;
+-- More indexes than a list of their names in 255 characters.
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE I INTEGER = 1;
+BEGIN
+  WHILE (I <= 12) DO
+  BEGIN
+    EXECUTE STATEMENT 'CREATE INDEX P_POWER_WITH_A_LONG_NAME_' || LPAD(I, 2, '0')
+      || ' ON P COMPUTED BY (TAV_POWER(X, ' || I || '))';
+    I = I + 1;
+  END
+END^
+SET TERM ;^
 COMMIT;
 SQL
 isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$tmp/power.fdb"
