@@ -407,21 +407,23 @@ attached() {
         fb_isql "$root" -q -user APP -password "$app_password" -role CLERKS "$dsn" \
             > "$tmp/runs/attached$a" 2>&1 || true
 }
-for a in 1 2; do
-    attached "$a" &
-    client_pids+=($!)
-done
-if [ -n "$no_legacy_calls" ]; then
-    # The reconnecting applications once an attached one has been through
-    # the trigger: fresh attachments that compile it at the same time make
-    # the 6.0 snapshot fail at random ("Malformed string"), with or without
-    # any module (docs/firebird-versions.md).
+# On the 6.0 snapshot, fresh attachments that first compile the trigger at
+# the same time fail at random ("Malformed string"), with or without any
+# module (docs/firebird-versions.md); one attachment that has been through
+# it first, and stays, avoids that.  So there the first attached
+# application runs a round before the others start.
+first_round() {
     for _ in $(seq 1 300); do
-        [ "$(wc -l < "$tmp/runs/attached1" 2>/dev/null || echo 0)" -lt "$(wc -l < "$tmp/attached1.udr")" ] || break
+        [ "$(wc -l < "$tmp/runs/attached1" 2>/dev/null || echo 0)" -lt "$(wc -l < "$tmp/attached1.udr")" ] || return 0
         sleep 0.1
     done
-    start_reconnecting
-fi
+}
+attached 1 &
+client_pids+=($!)
+[ -z "$no_legacy_calls" ] || first_round
+attached 2 &
+client_pids+=($!)
+[ -z "$no_legacy_calls" ] || start_reconnecting
 sleep "$seconds"
 touch "$tmp/stop"
 for p in "${client_pids[@]}"; do wait "$p" || true; done
