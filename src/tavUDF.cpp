@@ -45,8 +45,10 @@
 //       9999 is left as it was.
 //
 // None allocates, none throws, none keeps a pointer after returning.  Load
-// and unload run no code of the module's own: there are no constructors, no
-// destructors and no state.  The C++ runtime's heap is thread-safe from the
+// and unload run no code of the module's own: there are no constructors and
+// no destructors, and the only data that changes is Limpa's record of the
+// processor's features, written by the first call (the same value by any
+// thread; keep_alnum.cpp).  The C++ runtime's heap is thread-safe from the
 // start, so there is no threading mode to switch on at load; and since no
 // entry point allocates or throws on any path, the heap is not even touched
 // by a call.  The module is built without exceptions and links only what

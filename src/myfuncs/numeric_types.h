@@ -3,7 +3,12 @@
 // onto NumericType in one place: the legacy module the descriptors' dtype_
 // codes (fb_descriptors.cpp), the UDR module the messages' SQL_ codes
 // (udr/tavUDR.cpp).  A new type is an enumerator, its row and its case in
-// NumberToDouble below, then one mapping line in each module.
+// NumberToDouble below, then one mapping line in each module, and its code
+// in ibase.h (dtype_) and udr/sql_types.h (SQL_) where the server's own
+// headers lack it.  The UDR module's list of the type names in its refusals
+// (NumericTypeList) follows the order of its mapping: the scaled integer
+// types one after another, and the types of one SQL name (DECFLOAT(16),
+// DECFLOAT(34)) next to each other.
 #ifndef TAVUDF_MYFUNCS_NUMERIC_TYPES_H
 #define TAVUDF_MYFUNCS_NUMERIC_TYPES_H
 

@@ -64,7 +64,9 @@
 // when it is created; execute() changes nothing in it, so the engine may call
 // it from several threads at once.  Nothing on the per-row path allocates.
 // The module's only mutable data is the unload handshake with the UDR engine
-// (RegisterModule, udr_plumbing.h).
+// (RegisterModule, udr_plumbing.h) and Limpa's record of the processor's
+// features, written by the first call (the same value by any thread;
+// keep_alnum.cpp).
 //
 // Exports: firebird_udr_plugin only (src/exports.cmake).
 #include <firebird/Interface.h>
