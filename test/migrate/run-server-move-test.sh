@@ -303,7 +303,9 @@ if [ -z "$no_legacy_calls" ]; then
 fi
 kill -0 "$server_pid" 2>/dev/null || fail "the server died before the move"
 
-# The DBA.  retry CMD...: CMD until it does not fail at connection.
+# The DBA.  retry CMD...: CMD until it does not fail at connection, nor
+# with "deadlock" (gfix -shut on Firebird 4.0 while applications come and
+# go, seen once in 10).
 retry() {
     local i rc
     for i in $(seq 1 200); do
@@ -312,7 +314,7 @@ retry() {
         { echo "--- $* (exit status $rc)"; cat "$tmp/step.out"; } >> "$tmp/steps.log"
         # Already in single-user shutdown: an earlier attempt did it.
         if grep -q 'Target shutdown mode is invalid' "$tmp/step.out"; then return 0; fi
-        if [ $rc -eq 0 ] || ! grep -Eq 'database .* shutdown|shutdown in progress' "$tmp/step.out"; then
+        if [ $rc -eq 0 ] || ! grep -Eq 'database .* shutdown|shutdown in progress|^deadlock$' "$tmp/step.out"; then
             cat "$tmp/step.out"
             return $rc
         fi
