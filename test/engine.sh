@@ -52,7 +52,7 @@ missing_libraries() {
            done | sed -n "s/^[[:space:]]*\([^ ]*\) => not found.*/\1/p" | sort -u
            ls /usr/lib/*-linux-gnu/libicuuc.so.* >/dev/null 2>&1 || echo "ICU (libicuuc)"'
     if [ -n "$root" ]; then
-        debroot_run "$root" --bind "$src:$src" -- sh -c "$check" "$home"
+        debroot_run "$root" --bind "$src:$src" --bind "$home:$home" -- sh -c "$check" "$home"
     else
         sh -c "$check" "$home"
     fi
@@ -115,6 +115,9 @@ case $cmd in
             tarball)
                 home=$(fbtarball_home "$engine_dir") ||
                     skip "no engine unpacked in $engine_dir (made by the $name.engine test; the tarball is missing?)"
+                # Its real path: inside a root it is mounted there (build/engines
+                # may be a link out of the source tree).
+                home=$(cd "$home" && pwd -P)
                 missing=$(missing_libraries "$home" "$host_root" | tr '\n' ' ')
                 if [ -n "$missing" ] && [ -n "$host_root" ]; then
                     skip "$home needs ${missing}in $host_root"

@@ -18,8 +18,8 @@
 #
 # With FB_DEBROOT set as well (a 6.0 snapshot needs Debian 13's glibc), every
 # command runs inside that root on debroot.sh's throwaway overlay, with the
-# directory holding ROOT and the source tree (build/, and so FB_HOME, lies
-# inside it) mounted at their own paths.
+# directory holding ROOT, the source tree and FB_HOME mounted at their own
+# paths.
 
 # shellcheck source=debroot.sh
 [ -z "${FB_DEBROOT:-}" ] || . "$(dirname "${BASH_SOURCE[0]}")/debroot.sh"
@@ -56,9 +56,14 @@ _fb5_env() {
     mkdir -p "$FIREBIRD_LOCK"
 }
 
-# _fb5_binds ROOT: the --bind options of debroot_run for ROOT.
+# _fb5_binds ROOT: the --bind options of debroot_run for ROOT (and for
+# FB_HOME, which may lie outside the source tree).
 _fb5_binds() {
     _fb5_bind=(--bind "$(dirname "$1"):$(dirname "$1")" --bind "$_fb5_src:$_fb5_src")
+    case $FB_HOME/ in
+        "$_fb5_src"/*) ;;
+        *) _fb5_bind+=(--bind "$FB_HOME:$FB_HOME") ;;
+    esac
 }
 
 fb_run() {

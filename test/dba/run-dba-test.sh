@@ -42,8 +42,8 @@ module=$1 udr_module=$2 version=$3 kind=$4
 src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../../tools/fbenv.sh
 . "$src/tools/fbenv.sh"
-# shellcheck source=../migrate/lib.sh
-. "$src/test/migrate/lib.sh"  # private_server, stop_server
+# shellcheck source=../lib/server.sh
+. "$src/test/lib/server.sh"
 
 server=$(fb_probe FIREBIRD_SERVER)
 if [ -z "$server" ] || [ ! -x "$(fb_installed_file "$server")" ]; then
@@ -55,7 +55,8 @@ case $kind in
     udr) base=tavUDR prefix=tavUDR entry_where="RDB\$ENTRYPOINT STARTING WITH 'tavUDR!'" ;;
     *) echo "run-dba-test.sh: legacy or udr, not $kind" >&2; exit 2 ;;
 esac
-# The scripts as the build of MODULE made them ($sql: lib.sh).
+# The scripts as the build of MODULE made them.
+sql=$(fb_scripts_dir "$module")
 install=$sql/$base.sql drop=$sql/$base-drop.sql verify=$sql/$base-verify.sql
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-dba.XXXXXX")
@@ -72,7 +73,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 step() { printf '\n=== %s\n' "$*"; }
 
 module_root
-sysdba_pw=$(new_password) owner_pw=$(new_password) app_pw=$(new_password) clerk_pw=$(new_password)
+sysdba_pw=$(server_password) owner_pw=$(server_password) app_pw=$(server_password) clerk_pw=$(server_password)
 
 # The server, its security database a fresh copy with this run's users.
 private_server SYSDBA "$sysdba_pw" OWNER "$owner_pw" APP "$app_pw" CLERK "$clerk_pw" ||

@@ -111,7 +111,7 @@ lines=$(wc -l < "$tmp/server.out")
 wait "$server_pid" || rc=1
 server_pid=
 tail -n +$((lines + 1)) "$tmp/server.out" | sed 's/^/root: /'
-# shellcheck source=../load/server-log.sh
-. "$src/test/load/server-log.sh"
+# shellcheck source=../lib/server.sh
+. "$src/test/lib/server.sh"
 server_log_check "$tmp/firebird.log" /opt/firebird/firebird.log || rc=1
 exit $rc

@@ -30,6 +30,9 @@ fb=/opt/firebird
 doc=/usr/local/share/tavudf
 data=/var/lib/tavudf-load
 
+src=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=../lib/server.sh
+. "$src/test/lib/server.sh"
 step() { printf '+ %s\n' "$*"; "$@"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -69,15 +72,11 @@ else
 fi
 step install -d "$doc"
 # The scripts of the source tree's sql/.
-step install -m 0644 "$(cd "$(dirname "$0")/../../sql" && pwd)"/*.sql "$doc/"
+step install -m 0644 "$src"/sql/*.sql "$doc/"
 # This machine's other servers: a free loopback port instead of 3050.
 printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\n' "$port" >> "$conf"
 step /etc/init.d/firebird start >/dev/null
-for _ in $(seq 1 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
-done
-(exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || fail "the server does not listen on 127.0.0.1:$port"
+server_wait_listen "$port" || fail "the server does not listen on 127.0.0.1:$port"
 echo "server: $(ps -o comm=,user= -C firebird | head -n 1 | sed 's/ \{1,\}/ of user /'), 127.0.0.1:$port"
 
 # The database belongs to the server's user, created through the server.

@@ -23,23 +23,15 @@ mkdir -p "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { printf '+ %s\n' "$*"; "$@"; }
 
+# The server library of the tests, mounted beside this directory by
+# deb-test.sh (test/lib).
+# shellcheck source=../lib/server.sh
+. "${TAVUDF_TEST_LIB:-/srv/tavudf-lib}/server.sh"
+
 server_pid=
-# SIGTERM, then SIGKILL if the server has not ended 30 s later: seen once
-# on a loaded machine, the server had unloaded the modules after SIGTERM and
-# went on polling its listening socket.
 stop_server() {
     [ -n "$server_pid" ] || return 0
-    kill "$server_pid" 2>/dev/null || true
-    local i
-    for i in $(seq 1 300); do
-        kill -0 "$server_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$server_pid" 2>/dev/null; then
-        echo "the server did not end 30 s after SIGTERM: SIGKILL" >&2
-        kill -KILL "$server_pid" 2>/dev/null || true
-    fi
-    wait "$server_pid" 2>/dev/null || true
+    server_stop "$server_pid" 30
     server_pid=
 }
 trap stop_server EXIT
@@ -47,12 +39,8 @@ trap stop_server EXIT
 start_server() {
     /usr/sbin/firebird </dev/null >>"$work/server.out" 2>&1 &
     server_pid=$!
-    local i
-    for i in $(seq 1 100); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
-        kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.out" >&2; fail "the server exited"; }
-        sleep 0.1
-    done
+    server_wait_listen "$port" "$server_pid" && return 0
+    kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.out" >&2; fail "the server exited"; }
     fail "the server does not listen on 127.0.0.1:$port"
 }
 
@@ -86,7 +74,7 @@ fi
 
 # A password of this run; the root's own security database (a copy on the
 # overlay) is the one changed.
-pw=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+pw=$(server_password 24)
 echo "create or alter user SYSDBA password '$pw' using plugin Srp; commit;" |
     isql-fb -q -bail -user SYSDBA "$security"
 # Where this server listens: a free port of the machine, loopback only.  The

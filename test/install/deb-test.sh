@@ -135,7 +135,8 @@ cmd_root() {
     . "$src/tools/fbenv.sh"
     port=$(fb_free_port) || fail "no free loopback port"
     local rc=0
-    debroot_run "$root" --bind "$(dirname "$deb"):/srv/tavudf-pkg" --bind "$here:/srv/tavudf-test" -- \
+    debroot_run "$root" --bind "$(dirname "$deb"):/srv/tavudf-pkg" --bind "$here:/srv/tavudf-test" \
+        --bind "$src/test/lib:/srv/tavudf-lib" -- \
         bash /srv/tavudf-test/deb-in-root.sh "/srv/tavudf-pkg/$(basename "$deb")" "$port" || rc=$?
     fb_release_port "$port"
     return $rc

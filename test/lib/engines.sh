@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the rows are read by the scripts that source this one
 # engines.sh - the rows of test/engines.txt, the table of the engines the
 # tests run on.  Source it from bash.
 #

@@ -42,21 +42,14 @@ server=$(fb_probe FIREBIRD_SERVER)
     { echo "no Firebird server: install firebird3.0-server" >&2; exit 1; }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-load.XXXXXX")
+# shellcheck source=../lib/server.sh
+. "$src/test/lib/server.sh"
 server_pid=
 stop_server() {
     [ -n "$server_pid" ] || return 0
     if kill -0 "$server_pid" 2>/dev/null; then
-        kill -TERM "$server_pid" 2>/dev/null || true
-        local waited
-        for waited in $(seq 1 300); do
-            kill -0 "$server_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        echo "server: stopped on SIGTERM after ${waited}00 ms" >&2
-        if kill -0 "$server_pid" 2>/dev/null; then
-            echo "server did not stop on SIGTERM; killing it" >&2
-            kill -KILL "$server_pid" 2>/dev/null || true
-        fi
+        server_stop "$server_pid" 30
+        echo "server: stopped on SIGTERM after ${server_stop_ms} ms" >&2
     fi
     wait "$server_pid" 2>/dev/null || true
     server_pid=
@@ -119,8 +112,7 @@ INPUT '$declarations';
 SQL
 
 # A password for this run only; it is never printed.
-password=$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
-[ ${#password} -ge 16 ] || { echo "could not make a password" >&2; exit 1; }
+password=$(server_password 24) || exit 1
 
 start_server() {
     local port=$1
@@ -133,11 +125,7 @@ start_server() {
     # Dies with this script, whatever ends it.
     fb_server "$root" > "$tmp/server.out" 2>&1 &
     server_pid=$!
-    for _ in $(seq 1 100); do
-        kill -0 "$server_pid" 2>/dev/null || break
-        if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 0; fi
-        sleep 0.1
-    done
+    server_wait_listen "$port" "$server_pid" && return 0
     stop_server
     return 1
 }
@@ -173,7 +161,5 @@ echo "server: stopped"
 
 # What the server logged during the run (its own log in the namespace).
 cat "$log_dir"/*.log "$root"/firebird.log 2>/dev/null | tail -c +$((log_offset + 1)) > "$tmp/server.log" || true
-# shellcheck source=server-log.sh
-. "$src/test/load/server-log.sh"
 server_log_check "$tmp/server.log" "$log_dir" || rc=1
 exit $rc

@@ -26,31 +26,14 @@
 #   finish EXPECTED [--accept]
 #                          the output, temporary paths as @TMP@, against
 #                          EXPECTED (or written there); exits
-#   module_root            $root ($tmp/root) made with $module and
-#                          $udr_module in private directories under $tmp,
-#                          the engine's lock and temporary files there too
-#   new_password           20 random letters and digits
-#   private_server USER PASSWORD...
-#                          $root's SuperServer on a free loopback port
-#                          with these users (also for test/dba)
-#   stop_server            that server stopped
 #
 # $functions_sql lists the database's functions and the engine's version.
+# The private root and server (module_root, private_server, stop_server,
+# server_password) are test/lib/server.sh's, sourced here.
 
 sql=$(fb_scripts_dir "$module")
-
-module_root() {
-    mkdir -p "$tmp/udf" "$tmp/udr" "$tmp/lock"
-    cp "$module" "$tmp/udf/"
-    cp "$udr_module" "$tmp/udr/"
-    root=$tmp/root
-    fb_make_root "$root" "$tmp/udf"
-    fb_udr_dir "$root" "$tmp/udr"
-    export FIREBIRD_LOCK=$tmp/lock FIREBIRD_TMP=$tmp
-    unset ISC_USER ISC_PASSWORD
-}
-
-new_password() { head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20; }
+# shellcheck source=../lib/server.sh
+. "$src/test/lib/server.sh"
 
 say() { printf '\n=== %s\n' "$*" >> "$out"; }
 
@@ -147,53 +130,4 @@ finish() {
     fi
     echo "ok: $(basename "$expected" .out)"
     exit 0
-}
-
-# private_server USER PASSWORD [USER PASSWORD...]: $root's SuperServer on a
-# free loopback port, its security database a fresh copy that holds these
-# users (each retry makes it anew), its output in $tmp/server.out.  Sets
-# port and server_pid, or returns 1 with what it printed.  Call it in the
-# test's own shell, not in a subshell: the server dies with its parent.
-private_server() {
-    local users=("$@") candidate i
-    cp "$root/firebird.conf" "$tmp/firebird.conf.plain"
-    port= server_pid=
-    for _ in 1 2 3 4 5; do
-        candidate=$(fb_free_port) || return 1
-        cp "$tmp/firebird.conf.plain" "$root/firebird.conf"
-        fb_server_config "$root" "$candidate"
-        {
-            for ((i = 0; i + 1 < ${#users[@]}; i += 2)); do
-                printf "CREATE OR ALTER USER %s PASSWORD '%s' USING PLUGIN Srp;\n" \
-                    "${users[i]}" "${users[i + 1]}"
-            done
-            echo "COMMIT;"
-        } | fb_isql "$root" -q -user SYSDBA "$root/$FB_SECURITY_FILE" > "$tmp/security.out" 2>&1 ||
-            { cat "$tmp/security.out" >&2; return 1; }
-        fb_server "$root" > "$tmp/server.out" 2>&1 &
-        server_pid=$!
-        for _ in $(seq 1 100); do
-            kill -0 "$server_pid" 2>/dev/null || break
-            if (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; return 0; fi
-            sleep 0.1
-        done
-        kill -KILL "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-        server_pid=
-        fb_release_port "$candidate"
-    done
-    cat "$tmp/server.out" >&2
-    return 1
-}
-
-# stop_server: the server of private_server stopped (TERM, then KILL after
-# 10 s), if it runs.
-stop_server() {
-    [ -n "${server_pid:-}" ] || return 0
-    kill -TERM "$server_pid" 2>/dev/null || true
-    for _ in $(seq 1 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=
-    fb_release_port "${port:-}"
 }

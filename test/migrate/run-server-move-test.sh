@@ -72,7 +72,7 @@ trap 'exit 1' INT TERM HUP
 
 module_root
 mkdir "$tmp/runs"
-password=$(new_password) app_password=$(new_password) other_password=$(new_password)
+password=$(server_password) app_password=$(server_password) other_password=$(server_password)
 fail() {
     [ ! -f "$tmp/steps.log" ] || tail -n 40 "$tmp/steps.log" >&2
     echo "FAILED: $*" >&2
