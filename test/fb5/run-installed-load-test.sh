@@ -55,7 +55,9 @@ clients=${4:-16}
 [ -e "$root/.debroot-complete" ] || skip "no Debian 12 root in $root (made by the fb5.root test)"
 [ -f "$tarball/.unpacked" ] && [ -x "$tarball/install.sh" ] ||
     skip "no Firebird 5.0 tarball unpacked in $tarball (made by the fb5.engine test)"
-tarball=$(cd "$tarball" && pwd)
+# Its real path, mounted there in the root (build/engines may be a link
+# out of the source tree).
+tarball=$(cd "$tarball" && pwd -P)
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-fb5-load.XXXXXX")
 server_pid='' load_pid=''
@@ -82,7 +84,7 @@ unset ISC_USER ISC_PASSWORD
 # shellcheck source=../../tools/fbenv.sh
 . "$src/tools/fbenv.sh"   # fb_free_port
 port=$(fb_free_port)
-debroot_run "$root" --pid --bind "$src:$src" --bind "$tmp:$tmp" -- \
+debroot_run "$root" --pid --bind "$src:$src" --bind "$tmp:$tmp" --bind "$tarball:$tarball" -- \
     bash "$src/test/fb5/server-in-root.sh" "$tarball" "$tmp" "$port" "${udr_option[@]}" "$module" \
     > "$tmp/server.out" 2>&1 &
 server_pid=$!
