@@ -18,8 +18,8 @@
 # differs from Firebird 3.0's, and NAME.udr.out only where the UDR module's
 # answer differs from the legacy module's.  FB_EXPECTED_DIRS names the
 # engine's folders, its own first, then those of the engines it falls back
-# on ("fb5 fb4" for Firebird 5.0, test/fb5/fb5.sh; with only FB_DEBROOT set,
-# Firebird 4.0 in a Debian 13 root, it is "fb4"); a folder that is the
+# on ("fb5 fb4" for Firebird 5.0: the expected column of test/engines.txt,
+# set by test/engine.sh; with only FB_DEBROOT set it is "fb4"); a folder that is the
 # test's own (fb4 for fb4/NAME) is skipped.  The expected file is the first
 # that exists of: each folder's NAME.udr.out, then the shared NAME.udr.out
 # (these two for --udr only), each folder's NAME.out, the shared NAME.out.

@@ -36,7 +36,7 @@
 #      -q, the login from ISC_USER and ISC_PASSWORD), exits non-zero where
 #      it cannot connect: a database that does not exist, a wrong password.
 # Prints SKIPPED and exits 77 without a Firebird server.  With FB_DEBROOT
-# set the server is Firebird 4.0 in that Debian 13 root.
+# set the server is the engine of that Debian root (test/engine.sh).
 set -euo pipefail
 module=$1 udr_module=$2 version=$3 kind=$4
 src=$(cd "$(dirname "$0")/../.." && pwd)

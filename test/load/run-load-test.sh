@@ -19,7 +19,7 @@
 # there: the log is the run's alone and the system's log stays untouched.
 # Elsewhere it reads what the run appended to the system's log.
 #
-# With FB_DEBROOT set, the server is Firebird 4.0 in that Debian 13 root
+# With FB_DEBROOT set, the server is the engine of that Debian root
 # (tools/fbenv4.sh), with the run's log directory mounted as its log
 # directory; the clients stay this machine's.
 set -euo pipefail

@@ -5,8 +5,8 @@
 # functions (MODULE, the built tavUDF.so) to a newer engine, Firebird
 # VERSION, and the UDR routines (UDR_MODULE, the built libtavUDR.so).  Run
 # by the wrapper of that engine, which names it in the environment:
-# test/fb4/fb4.sh run ROOT (4.0; FB_DEBROOT), test/fb5/fb5.sh run DIR (5.0;
-# FB_HOME) or run-in ROOT DIR (the 6.0 snapshot; both).
+# test/engine.sh run ENGINE (FB_DEBROOT for an engine in a Debian root,
+# FB_HOME for a tarball's, both for the 6.0 snapshot).
 #
 #   1. Firebird 3.0, this machine's engine: a database declared with
 #      tavUDF.sql holding the objects of test/migrate/objects.sql (a table
@@ -37,7 +37,7 @@ version=$1 module=$2 udr_module=$3 accept=${4:-}
 src=$(cd "$(dirname "$0")/../.." && pwd)
 target_debroot=${FB_DEBROOT:-} target_home=${FB_HOME:-}
 [ -n "$target_debroot$target_home" ] ||
-    { echo "run by test/fb4/fb4.sh or test/fb5/fb5.sh, which name the engine" >&2; exit 2; }
+    { echo "run by test/engine.sh run ENGINE, which names the engine" >&2; exit 2; }
 major=${version%%.*}
 expected=$src/test/expected/migrate/fb3-to-fb$major.out
 no_legacy_calls=
