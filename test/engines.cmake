@@ -1,25 +1,32 @@
 # The engines of test/engines.txt for the suites of CTest.  One row per
 # engine; each suite asks for the rows whose suites column names it, and
 # registers its tests through tav_engine_test, which wraps the command in
-# test/engine.sh run NAME (but on fb3, this machine's engine) and gives it
+# test/engine.sh run NAME (but on fb3, this machine's engine: obtain
+# "installed") and gives it
 # the row's label, fixtures and time limit.  docs/testing.md, "Adding a
 # Firebird version", says how to add an engine.
 #
+#   TAVUDF_HOST_ENGINE            the row of this machine's engine (fb3)
 #   tav_engines(OUT SUITE)        the rows that run SUITE, in the table's order
+#                                 (for load*, dba: those whose server may
+#                                 be started)
 #   tav_engine_get(OUT NAME COLUMN)
 #                                 a column of a row (version, obtain,
 #                                 packages, engine, runs_in, expected,
 #                                 legacy, server, timeout, suites; lists
 #                                 as CMake lists, "-" as empty)
 #   tav_engine_test_name(OUT NAME SUFFIX)
-#                                 NAME.SUFFIX, or SUFFIX alone on fb3
+#                                 NAME.SUFFIX, or SUFFIX alone on the engine
+#                                 of this machine's packages (obtain
+#                                 "installed": fb3)
 #   tav_engine_test(NAME TEST [TIMEOUT SECONDS] [LABELS L...]
 #                   [HOST_LABELS L...] [HOST_SKIP] COMMAND CMD...)
 #                                 the test TEST running CMD on engine NAME:
 #                                 labels NAME and LABELS (HOST_LABELS on
-#                                 fb3), the fixtures that make the engine
-#                                 and the root it runs in, exit status 77 as
-#                                 skipped (on fb3 only with HOST_SKIP), time
+#                                 this machine's engine), the fixtures that
+#                                 make the engine and the root it runs in,
+#                                 exit status 77 as skipped (on this
+#                                 machine's engine only with HOST_SKIP), time
 #                                 limit TIMEOUT (default 120 s) times the
 #                                 row's factor
 #
@@ -55,7 +62,49 @@ foreach(_line IN LISTS _tav_engine_lines)
     endif()
     string(REPLACE "," ";" _value "${_value}")
     set_property(GLOBAL PROPERTY TAVUDF_ENGINE_${_name}_${_column} "${_value}")
+    set(_${_column} "${_value}")
   endforeach()
+  # A word the suites do not know would run nothing, silently.
+  set(_known_suites sql sql.fb4 demo probe headers load load.udr load.installed migrate dba)
+  foreach(_suite IN LISTS _suites)
+    if(NOT _suite IN_LIST _known_suites)
+      message(FATAL_ERROR "${TAVUDF_ENGINES_TABLE}: ${_name}: no suite ${_suite} (${_known_suites})")
+    endif()
+  endforeach()
+  if(NOT _name MATCHES "^[a-z][a-z0-9]*$"
+     OR NOT _version MATCHES "^[0-9]+\\.[0-9]+$"
+     OR NOT _obtain MATCHES "^(installed|debian:[a-z]+|tarball:.+)$"
+     OR NOT _legacy MATCHES "^(yes|no)$"
+     OR NOT _server MATCHES "^(private|none)$"
+     OR NOT _timeout MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "${TAVUDF_ENGINES_TABLE}: the row ${_name} has a column of none of its "
+                        "forms (the table's first lines give them)")
+  endif()
+  if(_obtain STREQUAL "installed")
+    if(DEFINED TAVUDF_HOST_ENGINE)
+      message(FATAL_ERROR "${TAVUDF_ENGINES_TABLE}: two rows of this machine's engine")
+    endif()
+    # The one the move tests start from (Firebird 3.0 with the legacy
+    # functions), and whose tests keep their plain names.
+    set(TAVUDF_HOST_ENGINE ${_name})
+  endif()
+endforeach()
+# runs_in: host, root (a Debian row's own), or a Debian row.
+foreach(_name IN LISTS TAVUDF_ENGINES)
+  get_property(_runs_in GLOBAL PROPERTY TAVUDF_ENGINE_${_name}_runs_in)
+  get_property(_obtain GLOBAL PROPERTY TAVUDF_ENGINE_${_name}_obtain)
+  if(_runs_in STREQUAL "root")
+    set(_root_obtain "${_obtain}")
+  elseif(_runs_in IN_LIST TAVUDF_ENGINES)
+    get_property(_root_obtain GLOBAL PROPERTY TAVUDF_ENGINE_${_runs_in}_obtain)
+  elseif(_runs_in STREQUAL "host")
+    continue()
+  else()
+    set(_root_obtain "")
+  endif()
+  if(NOT _root_obtain MATCHES "^debian:")
+    message(FATAL_ERROR "${TAVUDF_ENGINES_TABLE}: ${_name} runs in ${_runs_in}, which is no Debian root")
+  endif()
 endforeach()
 
 function(tav_engine_get out name column)
@@ -70,7 +119,9 @@ function(tav_engines out suite)
   set(names "")
   foreach(name IN LISTS TAVUDF_ENGINES)
     tav_engine_get(suites ${name} suites)
-    if(suite IN_LIST suites)
+    tav_engine_get(server ${name} server)
+    # The suites that start the engine's server need one.
+    if(suite IN_LIST suites AND (server STREQUAL "private" OR NOT suite MATCHES "^(load|dba)"))
       list(APPEND names ${name})
     endif()
   endforeach()
@@ -78,7 +129,8 @@ function(tav_engines out suite)
 endfunction()
 
 function(tav_engine_test_name out name suffix)
-  if(name STREQUAL "fb3")
+  tav_engine_get(obtain ${name} obtain)
+  if(obtain STREQUAL "installed")
     set(${out} ${suffix} PARENT_SCOPE)
   else()
     set(${out} ${name}.${suffix} PARENT_SCOPE)
@@ -109,7 +161,8 @@ function(tav_engine_test name test)
   endif()
   tav_engine_get(factor ${name} timeout)
   math(EXPR timeout "${arg_TIMEOUT} * ${factor}")
-  if(name STREQUAL "fb3")
+  tav_engine_get(obtain ${name} obtain)
+  if(obtain STREQUAL "installed")
     add_test(NAME ${test} COMMAND ${arg_COMMAND})
     set_tests_properties(${test} PROPERTIES LABELS "${arg_HOST_LABELS}" TIMEOUT ${timeout})
     if(arg_HOST_SKIP)
@@ -151,3 +204,17 @@ function(_tav_engine_setup_tests)
     endif()
   endforeach()
 endfunction()
+
+# The shell's reader of the table (test/lib/engines.sh) against this one.
+set(_rows "")
+foreach(_name IN LISTS TAVUDF_ENGINES)
+  set(_row ${_name})
+  foreach(_column IN LISTS _tav_engine_columns)
+    get_property(_value GLOBAL PROPERTY TAVUDF_ENGINE_${_name}_${_column})
+    string(REPLACE ";" "," _value "${_value}")
+    string(APPEND _row "|${_value}")
+  endforeach()
+  list(APPEND _rows "${_row}")
+endforeach()
+add_test(NAME engines.table COMMAND ${CMAKE_CURRENT_LIST_DIR}/lib/check-engines.sh ${_rows})
+set_tests_properties(engines.table PROPERTIES LABELS unit)

@@ -172,7 +172,8 @@ fb_free_port() {
 }
 fb_release_port() { [ -z "${1:-}" ] || rmdir "$FB_PORTS_DIR/$1" 2>/dev/null || true; }
 
-# Firebird 4.0 in a Debian 13 root instead, when FB_DEBROOT names one.
+# The Firebird packages of another Debian release instead (4.0 of Debian
+# 13, 3.0.7 of Debian 11), when FB_DEBROOT names a root that holds them.
 # shellcheck source=fbenv4.sh
 [ -z "${FB_DEBROOT:-}" ] || . "$(dirname "${BASH_SOURCE[0]}")/fbenv4.sh"
 # A release tarball's engine instead, when FB_HOME names its unpacked
