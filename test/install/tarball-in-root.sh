@@ -19,15 +19,11 @@ mkdir -p "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { printf '+ %s\n' "$*"; "$@"; }
 
-listening() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
-wait_listening() {
-    local i
-    for i in $(seq 1 100); do
-        listening && return 0
-        sleep 0.1
-    done
-    fail "no server listens on 127.0.0.1:3050 ($1)"
-}
+# The server library of the tests, mounted beside this directory by
+# tarball-test.sh (test/lib).
+# shellcheck source=../lib/server.sh
+. "${TAVUDF_TEST_LIB:-/srv/tavudf-lib}/server.sh"
+wait_listening() { server_wait_listen 3050 || fail "no server listens on 127.0.0.1:3050 ($1)"; }
 
 echo "== Firebird from $(basename "$engine"), with its install.sh"
 tar -xzf "$engine" -C "$work"

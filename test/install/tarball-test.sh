@@ -25,7 +25,11 @@ src=$(cd "$here/../.." && pwd)
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-FB5_TARBALL=Firebird-5.0.4.1812-0-linux-x64.tar.gz
+# The release tarball of the engine fb5 (test/engines.txt).
+# shellcheck source=../lib/engines.sh
+. "$src/test/lib/engines.sh"
+engine_row fb5
+FB5_TARBALL=${engine_obtain#tarball:}
 
 the_tarball() {
     local pkg_dir=$1 version=$2 arch=$3
@@ -99,7 +103,7 @@ cmd_fb5() {
     unshare --net --pid --fork --kill-child -- bash -c 'ip link set lo up && exec "$@"' bash \
         "$src/tools/debroot.sh" run "$root" \
         --bind "$(dirname "$tarball"):/srv/tavudf-pkg" --bind "$here:/srv/tavudf-test" \
-        --bind "$engines:/srv/engines" -- \
+        --bind "$src/test/lib:/srv/tavudf-lib" --bind "$engines:/srv/engines" -- \
         bash /srv/tavudf-test/tarball-in-root.sh "/srv/tavudf-pkg/$(basename "$tarball")" \
         "/srv/engines/$FB5_TARBALL"
 }
