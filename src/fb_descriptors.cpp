@@ -1,7 +1,6 @@
 // fb_descriptors.cpp - descriptor access; see fb_descriptors.h.
 #include "fb_descriptors.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "numeric_types.h"
@@ -33,40 +32,11 @@ bool NumericTypeOfDesc(ISC_UCHAR dtype, NumericType& type) noexcept {
 
 }  // namespace
 
-WidthCode ReadIntegerDesc(const PARAMDSC* desc, std::int64_t& value) noexcept {
-    switch (desc->dsc_dtype) {
-        case dtype_short:
-            value = LoadAt<std::int16_t>(desc->dsc_address);
-            return 2;
-        case dtype_long:
-            value = LoadAt<std::int32_t>(desc->dsc_address);
-            return 4;
-        case dtype_int64:
-            value = LoadAt<std::int64_t>(desc->dsc_address);
-            return 8;
-        default:
-            return kUnhandled;
-    }
-}
-
-WidthCode ReadFloatDesc(const PARAMDSC* desc, double& value) noexcept {
-    switch (desc->dsc_dtype) {
-        case dtype_real:
-            value = LoadAt<float>(desc->dsc_address);
-            return 4;
-        case dtype_double:
-            value = LoadAt<double>(desc->dsc_address);
-            return 8;
-        default:
-            return kUnhandled;
-    }
-}
-
-WidthCode ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept {
+bool ReadNumericDesc(const PARAMDSC* desc, double& value) noexcept {
     NumericType type;
-    if (!NumericTypeOfDesc(desc->dsc_dtype, type)) return kUnhandled;
+    if (!NumericTypeOfDesc(desc->dsc_dtype, type)) return false;
     value = NumberToDouble(type, desc->dsc_address, desc->dsc_scale);
-    return RowOf(type).size;
+    return true;
 }
 
 bool IsFloatDesc(const PARAMDSC* desc) noexcept {
@@ -75,17 +45,9 @@ bool IsFloatDesc(const PARAMDSC* desc) noexcept {
 
 void WriteFloatDesc(PARAMDSC* desc, double value) noexcept {
     switch (desc->dsc_dtype) {
-        case dtype_real: {
-            // The server checks a double result for NaN and infinities and
-            // refuses it, but takes a FLOAT result as it is: one that is not
-            // finite would reach tables and indexes, so it is NULL instead.
-            const float single = static_cast<float>(value);
-            if (std::isfinite(single))
-                StoreValue<float>(desc, single);
-            else
-                desc->dsc_flags = DSC_null;
+        case dtype_real:
+            StoreValue<float>(desc, static_cast<float>(value));
             break;
-        }
         case dtype_double:
             StoreValue<double>(desc, value);
             break;

@@ -102,14 +102,20 @@ PARAMDSC* TAVUDF_CALL Power(PARAMDSC* base, PARAMDSC* exponent, PARAMDSC* result
         return result;
     }
     double b = 0, e = 0;
-    const tav::WidthCode baseWidth = tav::ReadNumericDesc(base, b);
-    const tav::WidthCode exponentWidth = tav::ReadNumericDesc(exponent, e);
-    if (baseWidth < 0 || exponentWidth < 0) {
+    if (!tav::ReadNumericDesc(base, b) || !tav::ReadNumericDesc(exponent, e)) {
         result->dsc_flags = DSC_null;
         return result;
     }
-    tav::WriteFloatDesc(result, tav::Power(b, e));
+    const double r = tav::Power(b, e);
     result->dsc_scale = 0;
+    // The server checks a DOUBLE PRECISION result for NaN and infinities and
+    // refuses it with its own error, but takes a FLOAT result as it is: one
+    // that is not finite would reach tables and indexes, so it is NULL.
+    if (result->dsc_dtype == dtype_real && !tav::FitsSingle(r)) {
+        result->dsc_flags = DSC_null;
+        return result;
+    }
+    tav::WriteFloatDesc(result, r);
     return result;
 }
 

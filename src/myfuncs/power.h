@@ -152,6 +152,14 @@ inline double Power(double base, double exponent) noexcept {
     return static_cast<double>(RealPower(base, exponent));
 }
 
+// Whether a result r of Power has a FLOAT (single) value: false for NaN, the
+// infinities and a finite double that rounds beyond the largest single.
+// Both modules test a FLOAT result with this where they decide what such a
+// result becomes (the legacy Power: NULL; the UDR routine: an error).
+inline bool FitsSingle(double r) noexcept {
+    return std::isfinite(static_cast<float>(r));
+}
+
 }  // namespace tav
 
 #endif  // TAVUDF_MYFUNCS_POWER_H

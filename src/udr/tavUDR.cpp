@@ -316,8 +316,8 @@ public:
         const double exponent = NumberToDouble(exponentType_, in + exponent_.offset, exponent_.scale);
         const double r = Power(base, exponent);
         if (result_.type == SQL_FLOAT) {
+            if (!FitsSingle(r)) RaiseNotFinite(status, base, exponent, r);
             const auto single = static_cast<float>(r);
-            if (!std::isfinite(single)) RaiseNotFinite(status, base, exponent, r);
             std::memcpy(out + result_.offset, &single, sizeof single);
         } else {
             if (!std::isfinite(r)) RaiseNotFinite(status, base, exponent, r);

@@ -14,7 +14,6 @@ namespace {
 struct ReadCase {
     const char* what;
     TestDesc desc;
-    WidthCode width;
     double value;  // expected, bit for bit
 };
 
@@ -27,24 +26,24 @@ double Divided(double v, int times) {
 
 TEST(ReadNumericDesc, HandledTypesAndScales) {
     const ReadCase cases[] = {
-        {"long 12345 scale -2", Long(12345, -2), 4, Divided(12345.0, 2)},
-        {"short -7", Short(-7), 2, -7.0},
-        {"short 5 scale +2", Short(5, 2), 2, 500.0},
-        {"short min", Short(-32768), 2, -32768.0},
-        {"long min scale -9", Long(INT32_MIN, -9), 4, Divided(-2147483648.0, 9)},
-        {"int64 max", Int64(INT64_MAX), 8, 9223372036854775808.0},
-        {"int64 min scale -4", Int64(INT64_MIN, -4), 8, Divided(-9223372036854775808.0, 4)},
-        {"int64 scale -18", Int64(123456789012345678, -18), 8, Divided(123456789012345678.0, 18)},
-        {"long scale +3", Long(-42, 3), 4, -42000.0},
-        {"real 0.1", Real(0.1f), 4, static_cast<double>(0.1f)},
-        {"real scale ignored", Real(1.5f, -2), 4, 1.5},
-        {"double scale ignored", Double(123.45, 3), 8, 123.45},
-        {"double -0", Double(-0.0), 8, -0.0},
+        {"long 12345 scale -2", Long(12345, -2), Divided(12345.0, 2)},
+        {"short -7", Short(-7), -7.0},
+        {"short 5 scale +2", Short(5, 2), 500.0},
+        {"short min", Short(-32768), -32768.0},
+        {"long min scale -9", Long(INT32_MIN, -9), Divided(-2147483648.0, 9)},
+        {"int64 max", Int64(INT64_MAX), 9223372036854775808.0},
+        {"int64 min scale -4", Int64(INT64_MIN, -4), Divided(-9223372036854775808.0, 4)},
+        {"int64 scale -18", Int64(123456789012345678, -18), Divided(123456789012345678.0, 18)},
+        {"long scale +3", Long(-42, 3), -42000.0},
+        {"real 0.1", Real(0.1f), static_cast<double>(0.1f)},
+        {"real scale ignored", Real(1.5f, -2), 1.5},
+        {"double scale ignored", Double(123.45, 3), 123.45},
+        {"double -0", Double(-0.0), -0.0},
     };
     for (const auto& c : cases) {
         TestDesc d = c.desc;
         double v = -1;
-        EXPECT_EQ(ReadNumericDesc(&d.desc, v), c.width) << c.what;
+        EXPECT_TRUE(ReadNumericDesc(&d.desc, v)) << c.what;
         EXPECT_EQ(std::memcmp(&v, &c.value, sizeof v), 0) << c.what << ": got " << v;
     }
 }
@@ -56,7 +55,7 @@ TEST(ReadNumericDesc, RepeatedDivisionIsNotOneDivision) {
     for (std::int32_t n = 1; n < 200000; ++n) {
         TestDesc d = Long(n, -2);
         double v;
-        ReadNumericDesc(&d.desc, v);
+        ASSERT_TRUE(ReadNumericDesc(&d.desc, v)) << n;
         ASSERT_EQ(v, (n / 10.0) / 10.0) << n;
         differing += v != n / 100.0;
     }
@@ -71,34 +70,35 @@ TEST(ReadNumericDesc, RepeatedDivisionIsNotOneDivision) {
 struct ScaleCase {
     const char* what;
     TestDesc desc;
+    std::int64_t integer;  // the descriptor's integer, unscaled
     double want;        // each step rounded to double
     double extended80;  // steps in 80 bits, rounded to double once
 };
 
 TEST(ReadNumericDesc, EveryStepRoundedToDoubleNotToExtended) {
     const ScaleCase cases[] = {
-        {"long 7 scale -2", Long(7, -2), 0x1.1eb851eb851ebp-4, 0x1.1eb851eb851ecp-4},
-        {"long 11 scale -2", Long(11, -2), 0x1.c28f5c28f5c2ap-4, 0x1.c28f5c28f5c29p-4},
-        {"short 7 scale -3", Short(7, -3), 0x1.cac083126e978p-8, 0x1.cac083126e979p-8},
-        {"short 3 scale -4", Short(3, -4), 0x1.3a92a30553262p-12, 0x1.3a92a30553261p-12},
+        {"long 7 scale -2", Long(7, -2), 7, 0x1.1eb851eb851ebp-4, 0x1.1eb851eb851ecp-4},
+        {"long 11 scale -2", Long(11, -2), 11, 0x1.c28f5c28f5c2ap-4, 0x1.c28f5c28f5c29p-4},
+        {"short 7 scale -3", Short(7, -3), 7, 0x1.cac083126e978p-8, 0x1.cac083126e979p-8},
+        {"short 3 scale -4", Short(3, -4), 3, 0x1.3a92a30553262p-12, 0x1.3a92a30553261p-12},
         // 2^53 + 3 is not a double: the integer is rounded before the division.
-        {"int64 2^53+3 scale -1", Int64(9007199254740995, -1), 0x1.999999999999dp+49,
+        {"int64 2^53+3 scale -1", Int64(9007199254740995, -1), 9007199254740995,
+         0x1.999999999999dp+49,
          0x1.999999999999cp+49},
-        {"int64 2^53+1 scale -2", Int64(9007199254740993, -2), 0x1.47ae147ae147bp+46,
+        {"int64 2^53+1 scale -2", Int64(9007199254740993, -2), 9007199254740993,
+         0x1.47ae147ae147bp+46,
          0x1.47ae147ae147cp+46},
     };
     for (const auto& c : cases) {
         TestDesc d = c.desc;
         double v = 0;
-        ASSERT_GT(ReadNumericDesc(&d.desc, v), 0) << c.what;
+        ASSERT_TRUE(ReadNumericDesc(&d.desc, v)) << c.what;
         EXPECT_EQ(v, c.want) << c.what << std::hexfloat << ": got " << v;
         EXPECT_NE(c.want, c.extended80) << c.what;
 #if defined(__x86_64__) || defined(__i386__)
         // The second column, checked on the x87 unit itself (its precision
         // control at 64 bits, as the process starts on these targets).
-        std::int64_t n = 0;
-        ReadIntegerDesc(&d.desc, n);
-        volatile long double x = static_cast<long double>(n);
+        volatile long double x = static_cast<long double>(c.integer);
         for (int s = d.desc.dsc_scale; s < 0; ++s) x = x / 10;
         EXPECT_EQ(static_cast<double>(x), c.extended80) << c.what;
 #endif
@@ -109,43 +109,38 @@ TEST(ReadNumericDesc, Firebird4Types) {
     // Values as Firebird 4.0.5 stores them (test/expected/fb4/probe.out).
     const double int128_max = 0x1p127;  // 2^127 - 1 rounded to double
     const ReadCase cases[] = {
-        {"INT128 1", Int128(1), 16, 1.0},
-        {"INT128 -1", Int128(-1), 16, -1.0},
-        {"INT128 largest", Int128Words(~0ull, 0x7FFFFFFFFFFFFFFFull), 16, int128_max},
-        {"INT128 smallest, scale -38", Int128Words(0, 0x8000000000000000ull, -38), 16,
+        {"INT128 1", Int128(1), 1.0},
+        {"INT128 -1", Int128(-1), -1.0},
+        {"INT128 largest", Int128Words(~0ull, 0x7FFFFFFFFFFFFFFFull), int128_max},
+        {"INT128 smallest, scale -38", Int128Words(0, 0x8000000000000000ull, -38),
          Divided(-int128_max, 38)},
-        {"NUMERIC(20,2) 1.50", Int128(150, -2), 16, Divided(150.0, 2)},
-        {"DECIMAL(38,38) -1", Int128Words(0xf675ddc000000000ull, 0xb4c4b357a5793b85ull, -38), 16,
+        {"NUMERIC(20,2) 1.50", Int128(150, -2), Divided(150.0, 2)},
+        {"DECIMAL(38,38) -1", Int128Words(0xf675ddc000000000ull, 0xb4c4b357a5793b85ull, -38),
          Divided(-1e38, 38)},
-        {"INT128 5 scale +2", Int128(5, 2), 16, 500.0},
-        {"INT128 2^64 + 1 scale -1", Int128Words(1, 1, -1), 16, Divided(0x1p64, 1)},
-        {"DECFLOAT(16) 123.45", Dec16(0x22300000000049c5ull), 8, 123.45},
-        {"DECFLOAT(16) -1", Dec16(0xa238000000000001ull), 8, -1.0},
-        {"DECFLOAT(16) scale ignored", Dec16(0x2238000000000001ull, -2), 8, 1.0},
-        {"DECFLOAT(16) largest", Dec16(0x77fcff3fcff3fcffull), 8, std::numeric_limits<double>::infinity()},
-        {"DECFLOAT(34) 1", Dec34(1, 0x2208000000000000ull), 16, 1.0},
-        {"DECFLOAT(34) 0.1", Dec34(1, 0x2207c00000000000ull), 16, 0.1},
-        {"DECFLOAT(34) -0", Dec34(0, 0xa208000000000000ull), 16, -0.0},
-        {"DECFLOAT(34) smallest", Dec34(1, 0), 16, 0.0},
-        {"DECFLOAT(34) -largest", Dec34(0xf3fcff3fcff3fcffull, 0xf7ffcff3fcff3fcfull), 16,
+        {"INT128 5 scale +2", Int128(5, 2), 500.0},
+        {"INT128 2^64 + 1 scale -1", Int128Words(1, 1, -1), Divided(0x1p64, 1)},
+        {"DECFLOAT(16) 123.45", Dec16(0x22300000000049c5ull), 123.45},
+        {"DECFLOAT(16) -1", Dec16(0xa238000000000001ull), -1.0},
+        {"DECFLOAT(16) scale ignored", Dec16(0x2238000000000001ull, -2), 1.0},
+        {"DECFLOAT(16) largest", Dec16(0x77fcff3fcff3fcffull), std::numeric_limits<double>::infinity()},
+        {"DECFLOAT(34) 1", Dec34(1, 0x2208000000000000ull), 1.0},
+        {"DECFLOAT(34) 0.1", Dec34(1, 0x2207c00000000000ull), 0.1},
+        {"DECFLOAT(34) -0", Dec34(0, 0xa208000000000000ull), -0.0},
+        {"DECFLOAT(34) smallest", Dec34(1, 0), 0.0},
+        {"DECFLOAT(34) -largest", Dec34(0xf3fcff3fcff3fcffull, 0xf7ffcff3fcff3fcfull),
          -std::numeric_limits<double>::infinity()},
-        {"DECFLOAT(34) -Inf", Dec34(0, 0xf800000000000000ull), 16, -std::numeric_limits<double>::infinity()},
+        {"DECFLOAT(34) -Inf", Dec34(0, 0xf800000000000000ull), -std::numeric_limits<double>::infinity()},
     };
     for (const auto& c : cases) {
         TestDesc d = c.desc;
         double v = -1;
-        EXPECT_EQ(ReadNumericDesc(&d.desc, v), c.width) << c.what;
+        EXPECT_TRUE(ReadNumericDesc(&d.desc, v)) << c.what;
         EXPECT_EQ(std::memcmp(&v, &c.value, sizeof v), 0) << c.what << ": got " << v;
     }
     TestDesc nan = Dec16(0x7c00000000000000ull);
     double v = 0;
-    EXPECT_EQ(ReadNumericDesc(&nan.desc, v), 8);
+    EXPECT_TRUE(ReadNumericDesc(&nan.desc, v));
     EXPECT_TRUE(std::isnan(v));
-    // The two integer and float readers keep to their own types.
-    std::int64_t n = 42;
-    TestDesc wide = Int128(7);
-    EXPECT_EQ(ReadIntegerDesc(&wide.desc, n), kUnhandled);
-    EXPECT_EQ(ReadFloatDesc(&wide.desc, v), kUnhandled);
 }
 
 TEST(ReadNumericDesc, UnhandledTypesLeaveOutputAlone) {
@@ -153,32 +148,16 @@ TEST(ReadNumericDesc, UnhandledTypesLeaveOutputAlone) {
     for (unsigned char code : {0, 1, 2, 3, 7, 10, 13, 14, 15, 16, 17, 18, 20, 21, 25, 26, 27, 28, 29, 255}) {
         TestDesc d(code);
         double v = 42.0;
-        std::int64_t n = 42;
-        EXPECT_EQ(ReadNumericDesc(&d.desc, v), kUnhandled) << int(code);
-        EXPECT_EQ(ReadIntegerDesc(&d.desc, n), kUnhandled) << int(code);
-        EXPECT_EQ(ReadFloatDesc(&d.desc, v), kUnhandled) << int(code);
+        EXPECT_FALSE(ReadNumericDesc(&d.desc, v)) << int(code);
         EXPECT_EQ(v, 42.0);
-        EXPECT_EQ(n, 42);
     }
-}
-
-TEST(ReadIntegerDesc, FamiliesAreSeparate) {
-    TestDesc f = Double(2.5);
-    std::int64_t n = 7;
-    EXPECT_EQ(ReadIntegerDesc(&f.desc, n), kUnhandled);
-    EXPECT_EQ(n, 7);
-    TestDesc i = Short(-3);
-    double v = 7;
-    EXPECT_EQ(ReadFloatDesc(&i.desc, v), kUnhandled);
-    EXPECT_EQ(ReadIntegerDesc(&i.desc, n), 2);
-    EXPECT_EQ(n, -3);
 }
 
 TEST(ReadNumericDesc, NullFlagIsNotTested) {
     TestDesc d = Long(5);
     d.desc.dsc_flags = DSC_null;
     double v = 0;
-    EXPECT_EQ(ReadNumericDesc(&d.desc, v), 4);
+    EXPECT_TRUE(ReadNumericDesc(&d.desc, v));
     EXPECT_EQ(v, 5.0);
 }
 
@@ -191,7 +170,7 @@ TEST(ReadNumericDesc, UnalignedValueArea) {
     d.dsc_scale = -3;
     d.dsc_address = buf + 3;
     double v;
-    EXPECT_EQ(ReadNumericDesc(&d, v), 8);
+    EXPECT_TRUE(ReadNumericDesc(&d, v));
     EXPECT_EQ(v, Divided(-1234567890123.0, 3));
 }
 
@@ -236,28 +215,26 @@ TEST(WriteFloatDesc, StoresByResultType) {
     }
 }
 
-// A single that is not finite is NULL: flags exactly DSC_null, the value
-// area and the scale untouched.  A double keeps it (the test above).
-TEST(WriteFloatDesc, NotFiniteSingleIsNull) {
+// The writer stores what it is given, also into a single: a value that is
+// not finite there, and what it becomes, is the caller's (Power).
+TEST(WriteFloatDesc, StoresNotFiniteValuesAsTheyAre) {
     const double limit = 0x1.ffffffp127;  // the first double that rounds to an infinite single
-    const struct { const char* what; double value; } cases[] = {
-        {"NaN", std::numeric_limits<double>::quiet_NaN()},
-        {"-NaN", -std::numeric_limits<double>::quiet_NaN()},
-        {"+inf", std::numeric_limits<double>::infinity()},
-        {"-inf", -std::numeric_limits<double>::infinity()},
-        {"1e300", 1e300},
-        {"-1e39", -1e39},
-        {"FLT_MAX and half an ulp", limit},
-        {"-(FLT_MAX and half an ulp)", -limit},
-        {"DBL_MAX", std::numeric_limits<double>::max()},
+    const struct { const char* what; double value; float single; } cases[] = {
+        {"+inf", std::numeric_limits<double>::infinity(), std::numeric_limits<float>::infinity()},
+        {"-1e39", -1e39, -std::numeric_limits<float>::infinity()},
+        {"FLT_MAX and half an ulp", limit, std::numeric_limits<float>::infinity()},
     };
     for (const auto& c : cases) {
         TestDesc real(dtype_real, -2, 0x20 | 0x4);
         WriteFloatDesc(&real.desc, c.value);
-        EXPECT_EQ(real.desc.dsc_flags, DSC_null) << c.what;
-        EXPECT_TRUE(real.Untouched()) << c.what;
+        EXPECT_EQ(real.Get<float>(), c.single) << c.what;
+        EXPECT_EQ(real.desc.dsc_flags, 0x20 | 0x4) << c.what;
         EXPECT_EQ(real.desc.dsc_scale, -2) << c.what;
     }
+    TestDesc nan(dtype_real, -2, 0x4);
+    WriteFloatDesc(&nan.desc, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(nan.Get<float>()));
+    EXPECT_EQ(nan.desc.dsc_flags, 0x4);
 }
 
 }  // namespace

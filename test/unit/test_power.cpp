@@ -177,6 +177,30 @@ TEST(Power, ResultTypes) {
     }
 }
 
+// What a FLOAT result of Power may hold: a single that is finite.  The
+// legacy Power makes any other NULL (above), the UDR routine an error.
+TEST(FitsSingle, FiniteSinglesOnly) {
+    const double limit = 0x1.ffffffp127;  // the first double that rounds to an infinite single
+    const struct { const char* what; double value; bool fits; } cases[] = {
+        {"NaN", kNaN, false},
+        {"-NaN", -kNaN, false},
+        {"+inf", kInf, false},
+        {"-inf", -kInf, false},
+        {"1e300", 1e300, false},
+        {"-1e39", -1e39, false},
+        {"FLT_MAX and half an ulp", limit, false},
+        {"-(FLT_MAX and half an ulp)", -limit, false},
+        {"DBL_MAX", std::numeric_limits<double>::max(), false},
+        {"just below FLT_MAX and half an ulp", std::nextafter(limit, 0.0), true},
+        {"FLT_MAX", FLT_MAX, true},
+        {"-FLT_MAX", -FLT_MAX, true},
+        {"1e-300, rounds to zero", 1e-300, true},
+        {"-0", -0.0, true},
+        {"0.1", 0.1, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FitsSingle(c.value), c.fits) << c.what;
+}
+
 TEST(Power, NegativeBaseWithAnIntegralExponentBeyond32Bits) {
     // The sign comes from the exponent's parity, as for the built-in POWER;
     // the magnitude is |base|^exponent, as a positive base gives it.
