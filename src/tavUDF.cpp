@@ -66,6 +66,7 @@
 
 #include "fb_descriptors.h"
 #include "myfuncs.h"
+#include "record_layout.h"
 #include "tav_version.h"
 
 // The module's name and version, for `strings tavUDF.so`; kept by the linker
@@ -76,21 +77,7 @@
 #endif
 
 // The records must have the server's layout on every target.
-static_assert(sizeof(ISC_TIMESTAMP) == 8, "ISC_TIMESTAMP is two 32-bit fields");
-static_assert(offsetof(ISC_TIMESTAMP, timestamp_time) == 4, "ISC_TIMESTAMP layout");
-static_assert(offsetof(PARAMDSC, dsc_scale) == 1 && offsetof(PARAMDSC, dsc_length) == 2 &&
-                  offsetof(PARAMDSC, dsc_sub_type) == 4 && offsetof(PARAMDSC, dsc_flags) == 6 &&
-                  offsetof(PARAMDSC, dsc_address) == 8,
-              "PARAMDSC layout");
-constexpr std::size_t kPtr = sizeof(void*);
-constexpr std::size_t AlignUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }
-static_assert(offsetof(blobcallback, blob_handle) == kPtr &&
-                  offsetof(blobcallback, blob_number_segments) == 2 * kPtr &&
-                  offsetof(blobcallback, blob_max_segment) == 2 * kPtr + 4 &&
-                  offsetof(blobcallback, blob_total_length) == 2 * kPtr + 8 &&
-                  offsetof(blobcallback, blob_put_segment) == AlignUp(2 * kPtr + 12, kPtr) &&
-                  offsetof(blobcallback, blob_lseek) == AlignUp(2 * kPtr + 12, kPtr) + kPtr,
-              "blobcallback layout");
+TAVUDF_ASSERT_RECORD_LAYOUT(blobcallback);
 
 extern "C" {
 

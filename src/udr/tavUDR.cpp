@@ -80,7 +80,6 @@
 #include "myfuncs.h"
 #include "tav_version.h"
 #include "udr_plumbing.h"
-#include "tav_version.h"
 
 using namespace Firebird;
 
@@ -131,10 +130,14 @@ constexpr MessageNumberCodes kNumericCodes = NumericCodes();
 // The numeric types as a refusal lists them: "SMALLINT, INTEGER, BIGINT,
 // INT128, NUMERIC, DECIMAL, FLOAT, DOUBLE PRECISION or DECFLOAT" (each name
 // without its precision, once; NUMERIC and DECIMAL after the scaled types).
-void NumericTypeList(char* out, std::size_t size) noexcept {
+// Made by the compiler from kMessageNumbers and the table's names.
+struct TypeListText {
+    char text[128];
+};
+constexpr TypeListText NumericTypeList() noexcept {
     constexpr std::size_t kCount = sizeof kMessageNumbers / sizeof kMessageNumbers[0];
-    const char* names[kCount + 2];
-    int lengths[kCount + 2];
+    const char* names[kCount + 2]{};
+    std::size_t lengths[kCount + 2]{};
     std::size_t n = 0;
     bool scaled = false;
     const auto scaledSpellings = [&] {
@@ -143,28 +146,38 @@ void NumericTypeList(char* out, std::size_t size) noexcept {
         names[n] = "DECIMAL";
         lengths[n++] = 7;
     };
+    const auto sameName = [](const char* a, const char* b, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    };
     for (const MessageNumber& m : kMessageNumbers) {
         const NumericTypeRow& row = RowOf(m.type);
         if (scaled && row.digits == 0) scaledSpellings();  // after the last scaled type
         scaled = row.digits != 0;
-        int length = 0;
+        std::size_t length = 0;
         while (row.sqlName[length] != '\0' && row.sqlName[length] != '(') ++length;
-        if (n > 0 && lengths[n - 1] == length && std::strncmp(names[n - 1], row.sqlName, length) == 0)
+        if (n > 0 && lengths[n - 1] == length && sameName(names[n - 1], row.sqlName, length))
             continue;
         names[n] = row.sqlName;
         lengths[n++] = length;
     }
     if (scaled) scaledSpellings();
+    TypeListText out{};
     std::size_t used = 0;
-    out[0] = '\0';
-    for (std::size_t i = 0; i < n && used < size; ++i) {
-        const char* separator = i == 0 ? "" : i + 1 == n ? " or " : ", ";
-        const int written =
-            std::snprintf(out + used, size - used, "%s%.*s", separator, lengths[i], names[i]);
-        if (written < 0) break;
-        used += static_cast<std::size_t>(written);
+    const auto append = [&](const char* text, std::size_t length) {
+        for (std::size_t i = 0; i < length && used + 1 < sizeof out.text; ++i)
+            out.text[used++] = text[i];
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) i + 1 == n ? append(" or ", 4) : append(", ", 2);
+        append(names[i], lengths[i]);
     }
+    return out;
 }
+constexpr TypeListText kNumericTypeList = NumericTypeList();
+static_assert(kNumericTypeList.text[sizeof kNumericTypeList.text - 2] == '\0',
+              "the list of numeric types fits its text");
 
 // ---------------------------------------------------------------------------
 // Declared types, for messages
@@ -259,6 +272,23 @@ private:
     char name_[256];
 };
 
+// The input and output messages of a routine's declaration, held while its
+// constructor reads them, their item counts checked (Signature::ExpectCounts).
+class Declared {
+public:
+    Declared(Status* status, const Signature& sig, IRoutineMetadata* metadata, unsigned inCount,
+             const char* signature)
+        : in_(metadata->getInputMetadata(status)), out_(metadata->getOutputMetadata(status)) {
+        sig.ExpectCounts(status, in_.get(), out_.get(), inCount, signature);
+    }
+    IMessageMetadata* In() const noexcept { return in_.get(); }
+    IMessageMetadata* Out() const noexcept { return out_.get(); }
+
+private:
+    Released<IMessageMetadata> in_;
+    Released<IMessageMetadata> out_;
+};
+
 // Base of the routines: the pieces of IExternalFunction they all answer the
 // same way.
 template <typename Self>
@@ -286,17 +316,14 @@ class PowerRoutine final : public Routine<PowerRoutine> {
 public:
     PowerRoutine(Status* status, IExternalContext*, IRoutineMetadata* metadata)
         : sig_(status, metadata) {
-        Released<IMessageMetadata> in(metadata->getInputMetadata(status));
-        Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
-        sig_.ExpectCounts(status, in.get(), out.get(), 2,
-                           "(base numeric, exponent numeric) RETURNS DOUBLE PRECISION or FLOAT");
-        char numeric[128];
-        NumericTypeList(numeric, sizeof numeric);
-        base_ = sig_.Expect(status, in.get(), 0, "argument 1 (the base)", kNumericCodes.codes,
+        const Declared messages(status, sig_, metadata, 2,
+                                "(base numeric, exponent numeric) RETURNS DOUBLE PRECISION or FLOAT");
+        const char* const numeric = kNumericTypeList.text;
+        base_ = sig_.Expect(status, messages.In(), 0, "argument 1 (the base)", kNumericCodes.codes,
                             numeric);
-        exponent_ = sig_.Expect(status, in.get(), 1, "argument 2 (the exponent)",
+        exponent_ = sig_.Expect(status, messages.In(), 1, "argument 2 (the exponent)",
                                 kNumericCodes.codes, numeric);
-        result_ = sig_.Expect(status, out.get(), 0, "the result", kFloatTypes,
+        result_ = sig_.Expect(status, messages.Out(), 0, "the result", kFloatTypes,
                               "DOUBLE PRECISION or FLOAT");
         for (const Field* f : {&base_, &exponent_, &result_})
             if (f->length != NumericRowOf(f->type)->size)
@@ -354,12 +381,10 @@ class FdomRoutine final : public Routine<FdomRoutine> {
 public:
     FdomRoutine(Status* status, IExternalContext*, IRoutineMetadata* metadata)
         : sig_(status, metadata) {
-        Released<IMessageMetadata> in(metadata->getInputMetadata(status));
-        Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
-        sig_.ExpectCounts(status, in.get(), out.get(), 1, "(TIMESTAMP) RETURNS TIMESTAMP");
+        const Declared messages(status, sig_, metadata, 1, "(TIMESTAMP) RETURNS TIMESTAMP");
         static constexpr unsigned kTimestamp[] = {SQL_TIMESTAMP};
-        in_ = sig_.Expect(status, in.get(), 0, "the argument", kTimestamp, "TIMESTAMP");
-        out_ = sig_.Expect(status, out.get(), 0, "the result", kTimestamp, "TIMESTAMP");
+        in_ = sig_.Expect(status, messages.In(), 0, "the argument", kTimestamp, "TIMESTAMP");
+        out_ = sig_.Expect(status, messages.Out(), 0, "the result", kTimestamp, "TIMESTAMP");
     }
 
     void execute(Status*, IExternalContext*, void* inMsg, void* outMsg) override {
@@ -408,12 +433,10 @@ class LimpaRoutine final : public Routine<LimpaRoutine> {
 public:
     LimpaRoutine(Status* status, IExternalContext*, IRoutineMetadata* metadata)
         : sig_(status, metadata) {
-        Released<IMessageMetadata> in(metadata->getInputMetadata(status));
-        Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
-        sig_.ExpectCounts(status, in.get(), out.get(), 1, "(VARCHAR) RETURNS VARCHAR");
-        in_ = sig_.Expect(status, in.get(), 0, "the argument", kTextTypes, "VARCHAR or CHAR");
+        const Declared messages(status, sig_, metadata, 1, "(VARCHAR) RETURNS VARCHAR");
+        in_ = sig_.Expect(status, messages.In(), 0, "the argument", kTextTypes, "VARCHAR or CHAR");
         static constexpr unsigned kVarying[] = {SQL_VARYING};
-        out_ = sig_.Expect(status, out.get(), 0, "the result", kVarying, "VARCHAR");
+        out_ = sig_.Expect(status, messages.Out(), 0, "the result", kVarying, "VARCHAR");
     }
 
     void execute(Status* status, IExternalContext*, void* inMsg, void* outMsg) override {
@@ -479,15 +502,13 @@ class StrBlobRoutine final : public Routine<StrBlobRoutine> {
 public:
     StrBlobRoutine(Status* status, IExternalContext*, IRoutineMetadata* metadata)
         : sig_(status, metadata) {
-        Released<IMessageMetadata> in(metadata->getInputMetadata(status));
-        Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
-        sig_.ExpectCounts(status, in.get(), out.get(), 1, "(VARCHAR) RETURNS BLOB");
+        const Declared messages(status, sig_, metadata, 1, "(VARCHAR) RETURNS BLOB");
         // Not CHAR: its message holds the text padded to its length in bytes,
         // which in a multi-byte character set is more characters than declared.
         static constexpr unsigned kVarying[] = {SQL_VARYING};
-        in_ = sig_.Expect(status, in.get(), 0, "the argument", kVarying, "VARCHAR");
+        in_ = sig_.Expect(status, messages.In(), 0, "the argument", kVarying, "VARCHAR");
         static constexpr unsigned kBlob[] = {SQL_BLOB};
-        out_ = sig_.Expect(status, out.get(), 0, "the result", kBlob, "BLOB");
+        out_ = sig_.Expect(status, messages.Out(), 0, "the result", kBlob, "BLOB");
         if (out_.subType < 0 || out_.subType > 255 || out_.charSet > 255)
             sig_.Refuse(status, "the result's sub-type or character set is out of range");
         // The blob is created as the declared sub-type and character set; the
@@ -548,11 +569,9 @@ public:
 
     VersionRoutine(Status* status, IExternalContext*, IRoutineMetadata* metadata)
         : sig_(status, metadata) {
-        Released<IMessageMetadata> in(metadata->getInputMetadata(status));
-        Released<IMessageMetadata> out(metadata->getOutputMetadata(status));
-        sig_.ExpectCounts(status, in.get(), out.get(), 0, "() RETURNS VARCHAR(32)");
+        const Declared messages(status, sig_, metadata, 0, "() RETURNS VARCHAR(32)");
         static constexpr unsigned kVarying[] = {SQL_VARYING};
-        out_ = sig_.Expect(status, out.get(), 0, "the result", kVarying, "VARCHAR");
+        out_ = sig_.Expect(status, messages.Out(), 0, "the result", kVarying, "VARCHAR");
         if (out_.length < kLength) {
             char text[128];
             std::snprintf(text, sizeof text, "the result holds %u bytes; it must hold %u",

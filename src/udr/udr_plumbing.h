@@ -8,6 +8,18 @@
 // ThrowStatusWrapper, and the interface dispatchers of the server's headers
 // catch every exception at the routine boundary and store it in the status
 // the engine passed.
+//
+// Why not the macros of Firebird's firebird/UdrCppEngine.h (FB_UDR_BEGIN_FUNCTION
+// and the rest): their factory's setup() rewrites the declaration's messages
+// to the routine's own fixed message through the metadata builders, so that
+// any declaration is adapted and the server converts to it, where a routine
+// of this module reads the declared types as they are and refuses a
+// declaration it cannot serve, with an error naming the argument and its
+// type (Factory below).  And they register through objects constructed when
+// the module is loaded, each allocating its registration node then, where
+// this module runs no code of its own at load and allocates nothing before
+// a routine object is made: its factories are plain statics, registered by
+// the entry point (RegisterModule below).
 #ifndef TAVUDF_UDR_PLUMBING_H
 #define TAVUDF_UDR_PLUMBING_H
 

@@ -1,4 +1,7 @@
-// Sizes and field offsets of the server's records, as one header declares them.
+// Sizes and field offsets of the server's records, as one header declares
+// them, as values a program can print (test/fb4/fb4_headers.cpp, against
+// Firebird 4.0's headers).  The layout itself is asserted at compile time
+// (src/record_layout.h).
 #ifndef TAVUDF_TEST_LAYOUT_H
 #define TAVUDF_TEST_LAYOUT_H
 
@@ -9,8 +12,6 @@ struct RecordLayout {
     std::size_t timestamp[3];      // size, date, time
     std::size_t blobcallback[8];   // size, then the seven field offsets
 };
-
-extern "C" void ServerHeaderLayout(RecordLayout* out);  // from the server's ibase.h
 
 #define TAVUDF_FILL_LAYOUT(out, BLOBCALLBACK_STRUCT)                                          \
     do {                                                                                      \

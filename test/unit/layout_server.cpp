@@ -1,6 +1,8 @@
-// The records' layout according to the server's own ibase.h.
+// The server's own ibase.h holds the layout that the module's declarations
+// are held to (src/record_layout.h; tavUDF.cpp asserts it of src/ibase.h):
+// built with the test programs, it stops the build where the two differ.
 #include FIREBIRD_IBASE_H
 
-#include "layout.h"
+#include "record_layout.h"
 
-extern "C" void ServerHeaderLayout(RecordLayout* out) { TAVUDF_FILL_LAYOUT(out, blobcallback); }
+TAVUDF_ASSERT_RECORD_LAYOUT(blobcallback);
