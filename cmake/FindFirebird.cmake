@@ -23,6 +23,12 @@
 #                            4.0 (Debian 13) in /usr/lib/...")
 #   Firebird_FOUND           the install directory was found
 #
+# Imported targets (find_package only), where the headers and the library
+# were found:
+#   Firebird::headers        the include directory above (ibase.h and the
+#                            UDR interface headers), as system headers
+#   Firebird::client         the client library, with Firebird::headers
+#
 # FIREBIRD_ROOT (variable or environment) names an install directory to use
 # first; then Debian 12's and Debian 13's packages and /opt/firebird are
 # looked at.  When no server is installed, the UDF and UDR directories default
@@ -149,6 +155,17 @@ if(CMAKE_SCRIPT_MODE_FILE AND NOT CMAKE_PARENT_LIST_FILE)
     execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${_var}=${${_var}}")
   endforeach()
   return()
+endif()
+
+if(FIREBIRD_INCLUDE_DIR AND NOT TARGET Firebird::headers)
+  add_library(Firebird::headers INTERFACE IMPORTED)
+  set_target_properties(Firebird::headers PROPERTIES
+                        INTERFACE_INCLUDE_DIRECTORIES "${FIREBIRD_INCLUDE_DIR}")
+endif()
+if(FIREBIRD_INCLUDE_DIR AND FIREBIRD_CLIENT_LIBRARY AND NOT TARGET Firebird::client)
+  add_library(Firebird::client UNKNOWN IMPORTED)
+  set_target_properties(Firebird::client PROPERTIES IMPORTED_LOCATION "${FIREBIRD_CLIENT_LIBRARY}"
+                        INTERFACE_LINK_LIBRARIES Firebird::headers)
 endif()
 
 include(FindPackageHandleStandardArgs)

@@ -25,10 +25,6 @@ set(TAVUDF_MAINTAINER "tavUDF maintainers <maintainers@tavudf.example>" CACHE ST
 set(_module_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 include(sql/scripts.cmake)  # the DBA's scripts, made in TAVUDF_SCRIPTS_DIR
 
-# Builds made before these rules cached a module directory under the prefix.
-if(TAVUDF_UDF_DIR STREQUAL "${CMAKE_INSTALL_LIBDIR}/firebird/3.0/UDF")
-  unset(TAVUDF_UDF_DIR CACHE)
-endif()
 if(WIN32)
   set(TAVUDF_UDF_DIR "UDF" CACHE PATH
       "Install directory of tavUDF.dll, relative to the server's install directory")
@@ -41,10 +37,6 @@ if(WIN32)
     list(APPEND _sql_scripts tavUDR tavUDR-drop tavUDR-move tavUDR-verify)
   endif()
 else()
-  # Earlier builds cached a path relative to the prefix, where no server looks.
-  if(TAVUDF_UDR_DIR STREQUAL "${CMAKE_INSTALL_LIBDIR}/firebird/3.0/plugins/udr")
-    unset(TAVUDF_UDR_DIR CACHE)
-  endif()
   set(TAVUDF_UDF_DIR "${FIREBIRD_UDF_DIR}" CACHE PATH
       "Install directory of tavUDF.so (the server's UDF directory)")
   set(TAVUDF_UDR_DIR "${FIREBIRD_UDR_DIR}" CACHE PATH

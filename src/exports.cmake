@@ -2,8 +2,9 @@
 # the ELF version scripts and the Windows module-definition files from these
 # lists (src/CMakeLists.txt, src/udr/CMakeLists.txt), and every export check
 # reads them: test/unit/check_exports.cmake, check_pe_exports.cmake, and the
-# header tav_exports.h that test_exports.cpp, test_loader.cpp and the UDR
-# tests include.
+# header tav_exports.h (made by test/unit/CMakeLists.txt from
+# tav_exports.h.in) that test_exports.cpp, test_loader.cpp and the UDR tests
+# include.
 
 # tavUDF.so / tavUDF.dll: the entry points, in ordinal order (Power is
 # ordinal 1 of the DLL, FDOM ordinal 4).
