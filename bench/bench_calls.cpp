@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "datetime.h"
 #include "ibase.h"
 #include "myfuncs.h"
 #include "tavUDF.h"
@@ -74,6 +75,22 @@ ISC_TIMESTAMP* ChronoFirstOfMonth(ISC_TIMESTAMP* ts) noexcept {
     const sys_days first{date.year() / date.month() / 1};
     ts->timestamp_date = static_cast<ISC_DATE>(first.time_since_epoch().count() + kUnixEpoch);
     ts->timestamp_time -= ts->timestamp_time % 10;
+    return ts;
+}
+
+// FDOM as the date-time operations define it (datetime.h): decode the
+// record, take the date's parts, encode the first of the month with the
+// same time of day, convert back.  The same bits as FDOM (test_fdom.cpp);
+// what FDOM would cost if it were built on them.
+ISC_TIMESTAMP* DateTimeFirstOfMonth(ISC_TIMESTAMP* ts) noexcept {
+    if (ts->timestamp_date < tav::kDayOfYear1 || ts->timestamp_date > tav::kDayOfYear9999End)
+        return ts;
+    const tav::DateTimeValue value = tav::IscTimestampToDateTime(ts);
+    std::uint16_t year, month, day;
+    tav::DateToParts(value, year, month, day);
+    tav::DateTimeValue first;
+    if (tav::TryDateFromParts(year, month, 1, first))
+        tav::DateTimeToIscTimestamp(ts, tav::WithTimeOfDay(first, value));
     return ts;
 }
 
@@ -203,6 +220,8 @@ void Register() {
 
     Best(benchmark::RegisterBenchmark("call/FDOM", FdomCase, &FDOM));
     Best(benchmark::RegisterBenchmark("call/chrono", FdomCase, &ChronoFirstOfMonth));
+    Best(benchmark::RegisterBenchmark("call/FDOM on the date-time operations", FdomCase,
+                                      &DateTimeFirstOfMonth));
 
     // The entry point, the plain loop, then each kernel alone on the length
     // the entry point has taken.

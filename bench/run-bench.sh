@@ -158,6 +158,7 @@ call|call/Power/integral|`Power`, DOUBLE 1.0001 ^ 3 (integral exponent)|call/std
 call|call/Power/fractional|`Power`, DOUBLE 1.0001 ^ 0.5 (fractional exponent)|call/std::pow/fractional|`std::pow` on the same doubles
 call|call/Power/numeric|`Power`, NUMERIC(18,4) 1234.5678 ^ 2|call/std::pow/numeric|`std::pow(1234.5678, 2.0)`
 call|call/FDOM|`FDOM`|call/chrono|`<chrono>` first of the month
+call|call/FDOM|`FDOM`|call/FDOM on the date-time operations|the same on the date-time operations that define it (`datetime.h`)
 bytes|call/Limpa/16|`Limpa`, 16 bytes|call/byte loop/16|plain byte loop
 bytes|call/Limpa/16|`Limpa`, 16 bytes|call/memcpy/16|`memcpy` of the same bytes
 bytes|call/Limpa/256|`Limpa`, 256 bytes|call/byte loop/256|plain byte loop

@@ -1,5 +1,5 @@
 // datetime.cpp - the date-time operations and the server timestamp
-// conversions; see datetime.h.
+// conversions, the reference FDOM is held to in the tests; see datetime.h.
 #include "datetime.h"
 
 #include <cmath>

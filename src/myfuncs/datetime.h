@@ -1,12 +1,18 @@
-// datetime.h - date-time values, the calendar operations on them, and the
-// conversions between them and the server's timestamp record.
+// datetime.h - the reference that the tests hold FDOM's fast path to, bit
+// for bit: date-time values, the calendar operations on them, and the
+// conversions between them and the server's timestamp record.  No module
+// links it (test/unit/CMakeLists.txt builds it into the tests alone).
 //
-// These are the definition of the first-of-the-month computation: decode
-// the timestamp into a value and its parts, encode the first of the month
-// with the same time of day and convert the value back.  FDOM computes the
-// same bits on the record's integers (calendar.h, FirstOfMonth), so no
-// module links these: they are built only into the programs that hold
-// FirstOfMonth to this definition.
+// The definition of the first-of-the-month computation: decode the
+// timestamp into a value and its parts, encode the first of the month with
+// the same time of day and convert the value back.  FDOM computes the same
+// bits on the record's integers (calendar.h, FirstOfMonth).  Built on these
+// operations a call took about 7 times as long (43 ns against 5.8 ns here:
+// bench/bench_calls.cpp, "call/FDOM on the date-time operations" beside
+// "call/FDOM"), so the modules keep the integers, and this file stays the
+// one that says what they must give.  It is also the one file of the core that includes the
+// server's records (ibase.h, for ISC_TIMESTAMP): converting the record is
+// part of what it defines (myfuncs.h).
 #ifndef TAVUDF_MYFUNCS_DATETIME_H
 #define TAVUDF_MYFUNCS_DATETIME_H
 

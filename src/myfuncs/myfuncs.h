@@ -12,9 +12,13 @@
 //   Limpa    keep_alnum.h KeepAlnum(in, n, out) and its kernels
 //   StrBlob  segments.h   PutSegments(text, n, put)
 //
-// datetime.h, the date-time operations that define FDOM's result, works on
-// the server's timestamp record and is not part of this header: no module
-// links it (src/CMakeLists.txt).
+// The one exception to the rule above is datetime.h, which is not part of
+// this header: the date-time operations that define FDOM's result, the
+// reference the tests hold FirstOfMonth to bit for bit, from the server's
+// timestamp record (ibase.h) to the record again, so that the conversion of
+// the record is held to it too.  No module links it: FDOM on those
+// operations cost about 7 times as much per call as FirstOfMonth on the
+// record's integers (datetime.h), so the modules call FirstOfMonth.
 #ifndef TAVUDF_MYFUNCS_MYFUNCS_H
 #define TAVUDF_MYFUNCS_MYFUNCS_H
 
