@@ -1,7 +1,8 @@
 // datetime.h - the reference that the tests hold FDOM's fast path to, bit
 // for bit: date-time values, the calendar operations on them, and the
 // conversions between them and the server's timestamp record.  No module
-// links it (test/unit/CMakeLists.txt builds it into the tests alone).
+// links it: src/CMakeLists.txt builds it (tavudf_datetime) into the tests
+// and the per-call benchmark alone.
 //
 // The definition of the first-of-the-month computation: decode the
 // timestamp into a value and its parts, encode the first of the month with
@@ -10,9 +11,9 @@
 // operations a call took about 7 times as long (43 ns against 5.8 ns here:
 // bench/bench_calls.cpp, "call/FDOM on the date-time operations" beside
 // "call/FDOM"), so the modules keep the integers, and this file stays the
-// one that says what they must give.  It is also the one file of the core that includes the
-// server's records (ibase.h, for ISC_TIMESTAMP): converting the record is
-// part of what it defines (myfuncs.h).
+// one that says what they must give.  It is also the one file of the core
+// that includes the server's records (ibase.h, for ISC_TIMESTAMP):
+// converting the record is part of what it defines (myfuncs.h).
 #ifndef TAVUDF_MYFUNCS_DATETIME_H
 #define TAVUDF_MYFUNCS_DATETIME_H
 
