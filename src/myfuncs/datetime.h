@@ -42,7 +42,7 @@ bool TryDateFromParts(std::uint16_t year, std::uint16_t month, std::uint16_t day
 #if defined(__cpp_exceptions)
 // Same, throwing ConvertError("Invalid argument to date encode").  Inline,
 // like TimeFromParts, and only where exceptions are on (the core is built
-// without them, src/CMakeLists.txt).
+// without them, cmake/core.cmake).
 inline DateTimeValue DateFromParts(std::uint16_t year, std::uint16_t month, std::uint16_t day) {
     DateTimeValue value;
     if (!TryDateFromParts(year, month, day, value))
