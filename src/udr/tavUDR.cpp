@@ -170,7 +170,8 @@ constexpr TypeListText NumericTypeList() noexcept {
             out.text[used++] = text[i];
     };
     for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0) i + 1 == n ? append(" or ", 4) : append(", ", 2);
+        if (i > 0 && i + 1 == n) append(" or ", 4);
+        else if (i > 0) append(", ", 2);
         append(names[i], lengths[i]);
     }
     return out;
