@@ -26,7 +26,10 @@
 # --accept writes the output as the run's own file (the engine's
 # NAME[.udr].out, or the shared one on Firebird 3.0) only where it differs
 # from the file it would otherwise fall back on, and removes the own file
-# where it does not.
+# where it does not (test/lib/expected.sh, which also the move tests use).
+# A test's header comments may leave lines out of the comparison,
+# "-- not compared: ERE", or normalise them, "-- normalise: s/ERE/TEXT/"
+# (see expected.sh); an error or a crash stays compared whatever they say.
 #
 # In the output, the project version (--version, else $TAVUDF_VERSION, else
 # the project() line of CMakeLists.txt) reads @VERSION@, temporary paths
@@ -75,26 +78,11 @@ test_sql=$src/test/sql/$name.sql
 module_name=tavUDF
 [ -n "$udr_module" ] && module_name=tavUDR
 
-# The candidates for the expected file, in the order above; own: the first.
-read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-${FB_DEBROOT:+fb4}}"
-dirs=()
-for d in "${engine_dirs[@]}"; do
-    [[ $name == "$d/"* ]] || dirs+=("$src/test/expected/$d/")
-done
-dirs+=("$src/test/expected/")
-candidates=()
-if [ -n "$udr_module" ]; then
-    for d in "${dirs[@]}"; do candidates+=("$d$name.udr.out"); done
-fi
-for d in "${dirs[@]}"; do candidates+=("$d$name.out"); done
-own=${candidates[0]}
-expected='' fallback=''
-for f in "${candidates[@]}"; do
-    if [ -f "$f" ]; then expected=$f; break; fi
-done
-for f in "${candidates[@]:1}"; do
-    if [ -f "$f" ]; then fallback=$f; break; fi
-done
+# The candidates for the expected file, in the order above; the first is
+# the run's own.
+# shellcheck source=lib/expected.sh
+. "$src/test/lib/expected.sh"
+mapfile -t candidates < <(expected_chain "$name" ${udr_module:+--udr})
 
 charset=$(head -n 5 "$test_sql" | sed -n 's/^-- charset: *\([A-Za-z0-9_]*\).*/\1/p' | head -n 1)
 charset=${charset:-UTF8}
@@ -132,6 +120,8 @@ SQL
 
 status=0
 fb_isql "$tmp/root" -q -m -ch "$charset" -user SYSDBA -i "$tmp/main.sql" > "$tmp/raw.out" 2>&1 || status=$?
+# A crash shows whatever the test compares.
+[ "$status" -lt 128 ] || echo "isql killed by signal $((status - 128))" >> "$tmp/raw.out"
 if [ -f "$rest_copy" ]; then
     # A new engine, as after a restart, with the module files gone from
     # the directories it loads them from.
@@ -139,6 +129,7 @@ if [ -f "$rest_copy" ]; then
     printf "CONNECT '%s' USER 'SYSDBA';\nINPUT '%s';\n" "$tmp/test.fdb" "$rest_copy" > "$tmp/rest.sql"
     status=0
     fb_isql "$tmp/root" -q -m -ch "$charset" -i "$tmp/rest.sql" >> "$tmp/raw.out" 2>&1 || status=$?
+    [ "$status" -lt 128 ] || echo "isql killed by signal $((status - 128))" >> "$tmp/raw.out"
 fi
 [ "$show_status" = 0 ] || echo "isql exit status: $status" >> "$tmp/raw.out"
 version_re=$(printf '%s' "$version" | sed 's/[.]/[.]/g')
@@ -147,29 +138,4 @@ sed -e "s#$tmp#@TMP@#g" -e "s#$sql/#@SRC@/sql/#g" -e "s#$src#@SRC@#g" -e "s/\\b$
     -e 's#^After line [0-9]* in file @SRC@/sql/\(tav[A-Z]*[a-z-]*\.sql\)$#After line @N@ in file @SRC@/sql/\1#' \
     -e 's/[[:space:]]*$//' "$tmp/raw.out" > "$tmp/actual.out"
 
-what="$name${udr_module:+ (UDR)}"
-if [ "$accept" = --accept ]; then
-    if [ -n "$fallback" ] && cmp -s "$fallback" "$tmp/actual.out"; then
-        if [ -f "$own" ]; then
-            rm "$own"
-            echo "output matches ${fallback#"$src/"}; removed ${own#"$src/"}"
-        else
-            echo "output matches ${fallback#"$src/"}; nothing written"
-        fi
-    else
-        mkdir -p "$(dirname "$own")"
-        cp "$tmp/actual.out" "$own"
-        echo "accepted ${own#"$src/"}"
-    fi
-    exit 0
-fi
-if [ -z "$expected" ]; then
-    echo "no expected output ${own#"$src/"}; output was:" >&2
-    cat "$tmp/actual.out" >&2
-    exit 1
-fi
-if ! diff -u "$expected" "$tmp/actual.out"; then
-    echo "FAILED: $what against ${expected#"$src/"} (run with --accept after checking the diff)" >&2
-    exit 1
-fi
-echo "ok: $what (${expected#"$src/"})"
+expected_check "$name${udr_module:+ (UDR)}" "$tmp/actual.out" $accept --rules "$test_sql" "${candidates[@]}"

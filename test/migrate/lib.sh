@@ -24,8 +24,10 @@
 #                          FB_EXPECTED_DIRS (as in test/run-sql-test.sh);
 #                          with --accept the engine's own file
 #   finish EXPECTED [--accept]
-#                          the output, temporary paths as @TMP@, against
-#                          EXPECTED (or written there); exits
+#                          the output, temporary paths as @TMP@, the
+#                          engine's version as @ENGINE@, against EXPECTED
+#                          (or written there, only where it differs from
+#                          the file the engine falls back on); exits
 #
 # $functions_sql lists the database's functions and the engine's version.
 # The private root and server (module_root, private_server, stop_server,
@@ -34,6 +36,8 @@
 sql=$(fb_scripts_dir "$module")
 # shellcheck source=../lib/server.sh
 . "$src/test/lib/server.sh"
+# shellcheck source=../lib/expected.sh
+. "$src/test/lib/expected.sh"
 
 say() { printf '\n=== %s\n' "$*" >> "$out"; }
 
@@ -95,39 +99,50 @@ SELECT CAST(LEFT(RDB\$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), 3) AS VARCHAR(3))
 FROM RDB\$DATABASE;
 SELECT COUNT(*) AS EXCEPTIONS FROM RDB\$EXCEPTIONS;"
 
+# The candidates for test/expected/REL, its chain as in test/run-sql-test.sh
+# (test/lib/expected.sh).
+expected_chain_of() {
+    local rel=$1
+    expected_chain "${rel%.out}"
+}
+
 expected_file() {
-    local rel=$1 dirs d
-    read -r -a dirs <<< "${FB_EXPECTED_DIRS:-${FB_DEBROOT:+fb4}}"
-    if [ ${#dirs[@]} -gt 0 ] && [ "${2:-}" = --accept ]; then
-        echo "$src/test/expected/${dirs[0]}/$rel"
+    local rel=$1 f
+    if [ "${2:-}" = --accept ]; then
+        expected_chain_of "$rel" | head -n 1
         return
     fi
-    for d in "${dirs[@]}"; do
-        [ -f "$src/test/expected/$d/$rel" ] && { echo "$src/test/expected/$d/$rel"; return; }
-    done
+    while IFS= read -r f; do
+        [ -f "$f" ] && { echo "$f"; return; }
+    done < <(expected_chain_of "$rel")
     echo "$src/test/expected/$rel"
 }
 
 # The line of a script of sql/ where it stopped is left out, and the line
-# in the block: they move with every edit of the script.
+# in the block: they move with every edit of the script.  The version of
+# the engine in use, in the ENGINE column of $functions_sql, reads @ENGINE@.
+# EXPECTED is compared as a file of a chain (expected_chain) where it is
+# one, so that --accept writes an engine's own file only where its output
+# differs from the one it falls back on.
 finish() {
-    local expected=$1 accept=${2:-} actual
+    local expected=$1 accept=${2:-} actual engine rel candidates=() d engine_dirs
     actual=$(dirname "$out")/actual.out
+    engine=$(fb_isql "$root" -z -q < /dev/null 2>/dev/null | sed -n 's/^ISQL Version: .* Firebird \([0-9]*[.][0-9]*\).*/\1/p' | head -n 1)
+    engine=$(printf '%s' "$engine" | sed 's/[.]/[.]/g')
     sed -e "s#$(dirname "$out")#@TMP@#g" -e "s#$sql/#@SRC@/sql/#g" -e "s#$src#@SRC@#g" \
         -e 's/[[:space:]]*$//' \
         -e 's#^After line [0-9]* in file @SRC@/sql/\(tavUD[FR][a-z-]*\.sql\)#After a line of @SRC@/sql/\1#' \
         -e 's#^-At block line: [0-9]*, col: [0-9]*$#-At a line of the block#' \
-        "$out" > "$actual"
-    if [ "$accept" = --accept ]; then
-        mkdir -p "$(dirname "$expected")"
-        cp "$actual" "$expected"
-        echo "accepted $expected"
-        exit 0
+        "$out" | sed -e "/^ENGINE\$/{n;/^=*\$/{n;s/^${engine:-@}\$/@ENGINE@/}}" > "$actual"
+    rel=${expected#"$src/test/expected/"}
+    read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-${FB_DEBROOT:+fb4}}"
+    for d in "${engine_dirs[@]}"; do rel=${rel#"$d/"}; done
+    if [ "$rel" != "$expected" ] && [ "$(expected_file "$rel" --accept)" = "$expected" ]; then
+        mapfile -t candidates < <(expected_chain_of "$rel")
+    else
+        candidates=("$expected")
     fi
-    if ! diff -u "$expected" "$actual"; then
-        echo "FAILED: $(basename "$expected" .out) (run with --accept after checking the diff)" >&2
-        exit 1
-    fi
-    echo "ok: $(basename "$expected" .out)"
+    accept=${accept:+--accept}
+    expected_check "$(basename "$expected" .out)" "$actual" $accept "${candidates[@]}" || exit
     exit 0
 }

@@ -5,6 +5,10 @@
 -- tavUDR.sql, run again, warns and names the index; the check script fails
 -- on it and names the fix.
 -- No row is updated or deleted here: the collector has nothing to collect.
+-- Compared: all but the passing checks, which the test verify shows,
+-- and the number of them, which grows with each check added.
+-- not compared: ^pass[[:space:]]
+-- normalise: s/^[0-9]+ passed, /@N@ passed, /
 CREATE TABLE DOCS (ID INTEGER NOT NULL PRIMARY KEY, DOC VARCHAR(60));
 INSERT INTO DOCS VALUES (1, '123.456.789-09');
 COMMIT;

@@ -3,6 +3,10 @@
 -- each would crash the engine or overwrite its memory).  Each must be a
 -- FAIL line naming the function and the argument; the declarations of
 -- tavUDF.sql pass.
+-- Compared: all but the passing checks, which the test verify shows,
+-- and the number of them, which grows with each check added.
+-- not compared: ^pass[[:space:]]
+-- normalise: s/^[0-9]+ passed, /@N@ passed, /
 DECLARE EXTERNAL FUNCTION BAD_POWER_BIGINT
   BIGINT, DOUBLE PRECISION BY DESCRIPTOR, DOUBLE PRECISION BY DESCRIPTOR
   RETURNS PARAMETER 3 ENTRY_POINT 'Power' MODULE_NAME 'tavUDF';

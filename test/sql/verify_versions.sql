@@ -3,6 +3,10 @@
 -- 'tavUDR X.Y.Z: ...' on the routines), each version found named once, and
 -- "unknown" where no declaration has one; for the routines also the
 -- version of the module loaded.  Every check passes each time.
+-- Compared: all but the passing checks, which the test verify shows,
+-- and the number of them, which grows with each check added.
+-- not compared: ^pass[[:space:]]
+-- normalise: s/^[0-9]+ passed, /@N@ passed, /
 SET HEADING OFF;
 SELECT RDB$SET_CONTEXT('USER_SESSION', 'EACH_FUNCTION', 'COMMENT ON FUNCTION # IS NULL')
 FROM RDB$DATABASE;

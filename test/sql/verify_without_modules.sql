@@ -3,5 +3,9 @@
 -- Each call is a FAIL line naming that cause, the routines' first line says
 -- the module's version is unknown, and the script ends isql there.
 -- isql exit status: 1, from the script's last statement, which fails.
+-- Compared: all but the passing checks, which the test verify shows,
+-- and the number of them, which grows with each check added.
+-- not compared: ^pass[[:space:]]
+-- normalise: s/^[0-9]+ passed, /@N@ passed, /
 -- @RESTART_WITHOUT_MODULES@
 INPUT '@VERIFY@';

@@ -5,6 +5,10 @@
 --   FDOM without NULL: a NULL timestamp reaches the module as 17 November 1858.
 --   LIMPA from a module the server does not have.
 --   STRBLOB taking at most 100 bytes.
+-- Compared: all but the passing checks, which the test verify shows,
+-- and the number of them, which grows with each check added.
+-- not compared: ^pass[[:space:]]
+-- normalise: s/^[0-9]+ passed, /@N@ passed, /
 DROP EXTERNAL FUNCTION TAV_POWER;
 DROP EXTERNAL FUNCTION FDOM;
 DROP EXTERNAL FUNCTION LIMPA;

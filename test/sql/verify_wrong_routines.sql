@@ -10,6 +10,10 @@
 --   fails with "Malformed string" for non-ASCII bytes.
 --   A trigger on tavUDR, which has functions only (a procedure the server
 --   refuses at CREATE PROCEDURE: "Entry point not found").
+-- Compared: all but the passing checks, which the test verify shows,
+-- and the number of them, which grows with each check added.
+-- not compared: ^pass[[:space:]]
+-- normalise: s/^[0-9]+ passed, /@N@ passed, /
 DROP FUNCTION TAV_POWER_N18_4;
 CREATE OR ALTER FUNCTION TAV_POWER (X INTEGER, Y INTEGER) RETURNS DOUBLE PRECISION
   EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
