@@ -26,9 +26,11 @@
 # "--" lines it starts with) say what it leaves out:
 #   -- not compared: ERE         lines that match ERE (grep -E) are dropped
 #   -- normalise: s/ERE/TEXT/    applied to every line (sed -E)
-# Neither can drop an error: an isql error ("Statement failed, SQLSTATE"),
-# a crash (the output cut short, isql's status) or an unexpected line stays
-# in the comparison, as nothing but the lines a test names is left out.
+# Only the lines a test names are left out, so an unexpected line stays in
+# the comparison, and never the lines of an error or a crash, whatever the
+# rule says: isql's "Statement failed, SQLSTATE = ..." and "After line ...",
+# isql's exit status and "isql killed by signal N" (run-sql-test.sh); a
+# crash also cuts the output short.
 
 expected_chain() {
     local stem=$1 udr=${2:-} dirs=() d engine_dirs
@@ -70,7 +72,16 @@ expected_comparable() {
     for r in "${expected_normalise[@]}"; do sed_args+=(-e "$r"); done
     sed -E -e 's/^={79,}$/===============================================================================/' \
         "${sed_args[@]}" "$actual" |
-        if [ -n "$drop" ]; then grep -Ev -e "$drop" || true; else cat; fi
+        expected_drop_lines "$drop"
+}
+
+# stdin without the lines that match ERE, but for the lines of an error or a
+# crash, which no rule leaves out.
+expected_errors='^Statement failed|^After line|^isql killed by signal|^isql exit status'
+expected_drop_lines() {
+    drop=$1 errors=$expected_errors awk '
+        ENVIRON["drop"] != "" && $0 ~ ENVIRON["drop"] && $0 !~ ENVIRON["errors"] { next }
+        { print }'
 }
 
 expected_check() {
