@@ -120,7 +120,8 @@ expected_file() {
 
 # The line of a script of sql/ where it stopped is left out, and the line
 # in the block: they move with every edit of the script.  The version of
-# the engine in use, in the ENGINE column of $functions_sql, reads @ENGINE@.
+# the engine in use, in the ENGINE column of $functions_sql and in a heading
+# ("=== ... Firebird 5.0: ..."), reads @ENGINE@.
 # EXPECTED is compared as a file of a chain (expected_chain) where it is
 # one, so that --accept writes an engine's own file only where its output
 # differs from the one it falls back on.
@@ -133,7 +134,9 @@ finish() {
         -e 's/[[:space:]]*$//' \
         -e 's#^After line [0-9]* in file @SRC@/sql/\(tavUD[FR][a-z-]*\.sql\)#After a line of @SRC@/sql/\1#' \
         -e 's#^-At block line: [0-9]*, col: [0-9]*$#-At a line of the block#' \
-        "$out" | sed -e "/^ENGINE\$/{n;/^=*\$/{n;s/^${engine:-@}\$/@ENGINE@/}}" > "$actual"
+        "$out" |
+        sed -e "/^ENGINE\$/{n;/^=*\$/{n;s/^${engine:-@}\$/@ENGINE@/}}" \
+            -e "s/^\(=== .*Firebird \)${engine:-@}\([: ]\)/\1@ENGINE@\2/" > "$actual"
     rel=${expected#"$src/test/expected/"}
     read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-${FB_DEBROOT:+fb4}}"
     for d in "${engine_dirs[@]}"; do rel=${rel#"$d/"}; done

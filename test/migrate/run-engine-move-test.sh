@@ -30,8 +30,11 @@
 # (step 2 only lists the functions and the indexes' state), and after it
 # ALTER INDEX ... ACTIVE builds each index that gbak left inactive.
 #
-# The output is compared with test/expected/migrate/fb3-to-fbN.out (N the
-# major version; temporary paths as @TMP@); --accept writes it there instead.
+# The output is compared with the engine's migrate/from-fb3.out
+# (test/expected/fb4/migrate/from-fb3.out, which 5.0 falls back on;
+# temporary paths as @TMP@, the engine's version as @ENGINE@; lib.sh's
+# expected_file); --accept writes the engine's own file instead where its
+# output differs.
 set -euo pipefail
 version=$1 module=$2 udr_module=$3 accept=${4:-}
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -39,7 +42,6 @@ target_debroot=${FB_DEBROOT:-} target_home=${FB_HOME:-}
 [ -n "$target_debroot$target_home" ] ||
     { echo "run by test/engine.sh run ENGINE, which names the engine" >&2; exit 2; }
 major=${version%%.*}
-expected=$src/test/expected/migrate/fb3-to-fb$major.out
 no_legacy_calls=
 [ "$major" -lt 6 ] || no_legacy_calls=1
 
@@ -126,4 +128,4 @@ fi
 say "4. the routines: every object's answers against Firebird 3.0's, the indexes"
 answers_and_indexes
 
-finish "$expected" "$accept"
+finish "$(expected_file migrate/from-fb3.out "$accept")" "$accept"
