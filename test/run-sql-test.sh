@@ -138,4 +138,4 @@ sed -e "s#$tmp#@TMP@#g" -e "s#$sql/#@SRC@/sql/#g" -e "s#$src#@SRC@#g" -e "s/\\b$
     -e 's#^After line [0-9]* in file @SRC@/sql/\(tav[A-Z]*[a-z-]*\.sql\)$#After line @N@ in file @SRC@/sql/\1#' \
     -e 's/[[:space:]]*$//' "$tmp/raw.out" > "$tmp/actual.out"
 
-expected_check "$name${udr_module:+ (UDR)}" "$tmp/actual.out" $accept --rules "$test_sql" "${candidates[@]}"
+expected_check "$name${udr_module:+ (UDR)}" "$tmp/actual.out" ${accept:+--accept} --rules "$test_sql" "${candidates[@]}"

@@ -25,7 +25,7 @@ chains=(
 )
 for row in "${chains[@]}"; do
     IFS='|' read -r dirs debroot stem udr want <<< "$row"
-    got=$(FB_EXPECTED_DIRS=$dirs FB_DEBROOT=$debroot expected_chain "$stem" $udr | tr '\n' ' ')
+    got=$(FB_EXPECTED_DIRS=$dirs FB_DEBROOT=$debroot expected_chain "$stem" ${udr:+"$udr"} | tr '\n' ' ')
     want=${want//@/$src}
     [ "$got" = "$want " ] || fail "chain of $stem ($dirs${debroot:+, FB_DEBROOT} $udr): $got"
 done

@@ -145,7 +145,6 @@ finish() {
     else
         candidates=("$expected")
     fi
-    accept=${accept:+--accept}
-    expected_check "$(basename "$expected" .out)" "$actual" $accept "${candidates[@]}" || exit
+    expected_check "$(basename "$expected" .out)" "$actual" ${accept:+--accept} "${candidates[@]}" || exit
     exit 0
 }
