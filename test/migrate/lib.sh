@@ -99,22 +99,15 @@ SELECT CAST(LEFT(RDB\$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), 3) AS VARCHAR(3))
 FROM RDB\$DATABASE;
 SELECT COUNT(*) AS EXCEPTIONS FROM RDB\$EXCEPTIONS;"
 
-# The candidates for test/expected/REL, its chain as in test/run-sql-test.sh
-# (test/lib/expected.sh).
-expected_chain_of() {
-    local rel=$1
-    expected_chain "${rel%.out}"
-}
-
 expected_file() {
     local rel=$1 f
     if [ "${2:-}" = --accept ]; then
-        expected_chain_of "$rel" | head -n 1
+        expected_chain "${rel%.out}" | head -n 1
         return
     fi
     while IFS= read -r f; do
         [ -f "$f" ] && { echo "$f"; return; }
-    done < <(expected_chain_of "$rel")
+    done < <(expected_chain "${rel%.out}")
     echo "$src/test/expected/$rel"
 }
 
@@ -122,9 +115,9 @@ expected_file() {
 # in the block: they move with every edit of the script.  The version of
 # the engine in use, in the ENGINE column of $functions_sql and in a heading
 # ("=== ... Firebird 5.0: ..."), reads @ENGINE@.
-# EXPECTED is compared as a file of a chain (expected_chain) where it is
-# one, so that --accept writes an engine's own file only where its output
-# differs from the one it falls back on.
+# EXPECTED is taken as a file of its chain (test/lib/expected.sh), so that
+# --accept writes an engine's own file only where its output differs from
+# the one the engine falls back on.
 finish() {
     local expected=$1 accept=${2:-} actual engine rel candidates=() d engine_dirs
     actual=$(dirname "$out")/actual.out
@@ -140,11 +133,9 @@ finish() {
     rel=${expected#"$src/test/expected/"}
     read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-${FB_DEBROOT:+fb4}}"
     for d in "${engine_dirs[@]}"; do rel=${rel#"$d/"}; done
-    if [ "$rel" != "$expected" ] && [ "$(expected_file "$rel" --accept)" = "$expected" ]; then
-        mapfile -t candidates < <(expected_chain_of "$rel")
-    else
-        candidates=("$expected")
-    fi
+    mapfile -t candidates < <(expected_chain "${rel%.out}")
+    # A file outside the chain is compared alone.
+    printf '%s\n' "${candidates[@]}" | grep -qxF -- "$expected" || candidates=("$expected")
     expected_check "$(basename "$expected" .out)" "$actual" ${accept:+--accept} "${candidates[@]}" || exit
     exit 0
 }
