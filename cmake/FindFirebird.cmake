@@ -38,12 +38,18 @@
 if(NOT DEFINED _firebird_multiarch)
   set(_firebird_multiarch "${CMAKE_LIBRARY_ARCHITECTURE}")
   if(NOT _firebird_multiarch)
-    # Script mode: no compiler was probed; ask dpkg, else assume x86-64.
+    # Script mode: no compiler was probed; ask dpkg, else name the
+    # machine's own processor the way Debian does.
     execute_process(COMMAND dpkg-architecture -qDEB_HOST_MULTIARCH
                     OUTPUT_VARIABLE _firebird_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE
                     ERROR_QUIET RESULT_VARIABLE _firebird_rc)
     if(NOT _firebird_rc EQUAL 0 OR NOT _firebird_multiarch)
-      set(_firebird_multiarch x86_64-linux-gnu)
+      cmake_host_system_information(RESULT _firebird_machine QUERY OS_PLATFORM)
+      if(_firebird_machine MATCHES "^(aarch64|arm64)$")
+        set(_firebird_multiarch aarch64-linux-gnu)
+      else()
+        set(_firebird_multiarch x86_64-linux-gnu)
+      endif()
     endif()
   endif()
 endif()

@@ -33,6 +33,8 @@
 #define TAVUDF_GLIBC_BASE "GLIBC_2.2.5"
 #elif defined(__i386__)
 #define TAVUDF_GLIBC_BASE "GLIBC_2.0"
+#elif defined(__aarch64__)
+#define TAVUDF_GLIBC_BASE "GLIBC_2.17"
 #else
 #error "glibc_floor.cpp: the first glibc symbol version of this architecture is not known"
 #endif

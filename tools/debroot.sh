@@ -4,11 +4,22 @@
 # would, a newer Firebird).  Source it from bash; root only.
 #
 #   debroot_mirror                 the archive URL apt already uses here
-#   debroot_ensure SUITE DIR PKG...
+#   debroot_ensure [--arch ARCH] [--add-arch ARCH] SUITE DIR PKG...
 #                                  a minbase root of SUITE in DIR holding PKG
 #                                  (installed with apt inside the root); made
 #                                  once, then reused and brought up to date
-#                                  with the archive
+#                                  with the archive.  --arch: a root of
+#                                  another architecture (arm64), its programs
+#                                  run by qemu-user-static through binfmt_misc
+#                                  while the root is made or brought up to
+#                                  date, and only then (debroot_binfmt).
+#                                  --add-arch: dpkg in the root also takes
+#                                  packages of ARCH (PKG:ARCH), e.g. the
+#                                  target libraries of a cross compiler
+#   debroot_binfmt ARCH on|off     ARCH's programs run through the host's
+#                                  qemu-ARCH-static (binfmt_misc mounted if it
+#                                  was not, the interpreter registered under a
+#                                  name of this script's); off undoes both
 #   debroot_run DIR [--pid] [--bind HOST:INSIDE]... [--] CMD...
 #                                  CMD inside the root, in a mount namespace
 #                                  of its own, on a throwaway overlay: nothing
@@ -53,20 +64,52 @@ debroot_skip_reason() {
 # interrupted half-way leaves nothing that looks usable.  Inside, apt runs
 # with the root's own sources list, of SUITE.
 debroot_ensure() {
-    local suite=$1 dir=$2 mirror
+    local arch= add_arch= mirror rc=0
+    while [ $# -gt 0 ]; do
+        case $1 in
+            --arch) arch=$2; shift 2 ;;
+            --add-arch) add_arch=$2; shift 2 ;;
+            *) break ;;
+        esac
+    done
+    local suite=$1 dir=$2
     shift 2
     mirror=$(debroot_mirror)
+    if [ -n "$arch" ]; then
+        debroot_binfmt "$arch" on || return 1
+    fi
+    _debroot_make "$suite" "$dir" "$mirror" "$arch" "$add_arch" "$@" || rc=$?
+    if [ -n "$arch" ]; then
+        debroot_binfmt "$arch" off
+    fi
+    return "$rc"
+}
+
+_debroot_make() {
+    local suite=$1 dir=$2 mirror=$3 arch=$4 add_arch=$5
+    shift 5
     if [ ! -e "$dir/.debroot-complete" ]; then
         rm -rf "$dir" "$dir.new"
         mkdir -p "$(dirname "$dir")"
-        echo "debroot: debootstrap $suite into $dir ($mirror)" >&2
-        debootstrap --variant=minbase "$suite" "$dir.new" "$mirror" >"$dir.new.log" 2>&1 || {
+        echo "debroot: debootstrap $suite${arch:+ ($arch)} into $dir ($mirror)" >&2
+        if [ -z "$arch" ]; then
+            debootstrap --variant=minbase "$suite" "$dir.new" "$mirror" >"$dir.new.log" 2>&1
+        else
+            # The first stage unpacks; the second runs the root's own
+            # programs, through qemu.
+            debootstrap --arch="$arch" --foreign --variant=minbase "$suite" "$dir.new" "$mirror" \
+                >"$dir.new.log" 2>&1 &&
+            chroot "$dir.new" /debootstrap/debootstrap --second-stage >>"$dir.new.log" 2>&1
+        fi || {
             tail -n 20 "$dir.new.log" >&2
             return 1
         }
         rm -f "$dir.new.log"
         # A minbase root has no hosts file: localhost would not resolve.
         printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost\n' > "$dir.new/etc/hosts"
+        if [ -n "$add_arch" ]; then
+            chroot "$dir.new" dpkg --add-architecture "$add_arch" || return 1
+        fi
         touch "$dir.new/.debroot-complete"
         mv "$dir.new" "$dir"
     fi
@@ -74,6 +117,45 @@ debroot_ensure() {
     _debroot_chroot "$dir" sh -c 'apt-get update -qq &&
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null &&
         apt-get clean' sh "$@"
+}
+
+# The binfmt_misc entry names qemu-user-static's magic and mask for the
+# architecture (/usr/share/binfmts/qemu-ARCH); "F": the interpreter is
+# opened now, so that it also runs programs inside a chroot.  An entry of
+# the same name already there (another run's) is left alone, as is a
+# binfmt_misc mounted before.
+_debroot_binfmt_name() { echo "tavudf-qemu-$1"; }
+debroot_binfmt() {
+    local arch=$1 state=$2 qarch name fs=/proc/sys/fs/binfmt_misc
+    case $arch in
+        arm64|aarch64) qarch=aarch64 ;;
+        *) echo "debroot: no qemu interpreter known for $arch" >&2; return 1 ;;
+    esac
+    name=$(_debroot_binfmt_name "$qarch")
+    if [ "$state" = on ]; then
+        if [ ! -e "$fs/register" ]; then
+            mount -t binfmt_misc binfmt_misc "$fs" || return 1
+            touch "/run/debroot-binfmt-mounted"
+        fi
+        [ -e "$fs/$name" ] && return 0
+        local magic mask
+        magic=$(sed -n 's/^magic //p' "/usr/share/binfmts/qemu-$qarch")
+        mask=$(sed -n 's/^mask //p' "/usr/share/binfmts/qemu-$qarch")
+        [ -n "$magic" ] && [ -x "/usr/bin/qemu-$qarch-static" ] || {
+            echo "debroot: needs qemu-user-static" >&2
+            return 1
+        }
+        printf ':%s:M::%s:%s:/usr/bin/qemu-%s-static:F\n' "$name" "$magic" "$mask" "$qarch" > "$fs/register"
+        touch "/run/debroot-binfmt-$name"
+    else
+        if [ -e "/run/debroot-binfmt-$name" ]; then
+            [ ! -e "$fs/$name" ] || echo -1 > "$fs/$name"
+            rm -f "/run/debroot-binfmt-$name"
+        fi
+        if [ -e /run/debroot-binfmt-mounted ] && ! ls "$fs" | grep -qv '^register$\|^status$'; then
+            umount "$fs" && rm -f /run/debroot-binfmt-mounted
+        fi
+    fi
 }
 
 # chroot with /proc and /dev, in a private mount namespace (for the root's

@@ -11,29 +11,185 @@
 namespace tav {
 
 // The x87 80-bit format on x86 and x86-64; elsewhere the widest floating
-// type the platform has.
+// type the platform has (aarch64: IEEE binary128, which holds every value of
+// the x87 format exactly: same exponent range, 113 significant bits).
 typedef long double Extended;
 
-// base^n by binary exponentiation from the lowest bit (no squaring after the
-// last one), then 1/result for n < 0.
-inline Extended IntegralPower(Extended base, std::int32_t n) noexcept {
-    Extended result = 1;
-    if (n == 0) return result;
-    // |n| without overflow, also for INT32_MIN.
-    std::uint32_t a = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
-    Extended x = base;
+#if defined(__x86_64__) || defined(__i386__)
+#define TAVUDF_X87 1
+#else
+#define TAVUDF_X87 0
+#endif
+
+// base^a by binary exponentiation from the lowest bit (no squaring after
+// the last one), with the product mul.
+template <typename V, typename Mul>
+inline V PowerBySquaring(V base, std::uint32_t a, V one, Mul mul) noexcept {
+    V result = one;
+    V x = base;
     for (;;) {
         const bool bit = (a & 1u) != 0;
         a >>= 1;
-        if (bit) result = result * x;
+        if (bit) result = mul(result, x);
         if (a == 0) break;
-        x = x * x;  // no squaring after the last bit
+        x = mul(x, x);  // no squaring after the last bit
     }
-    if (n < 0) result = 1 / result;
     return result;
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#if !TAVUDF_X87
+// The x87 format's arithmetic in software, for targets without the unit:
+// what an x87 product or quotient gives under the control word the servers
+// run with (64-bit significand, round to nearest even), with its exponent
+// range and its denormals, from exact integer arithmetic.  A finite value is
+// sig * 2^lsb: sig < 2^64 has its top bit set, or lsb is kMinLsb (a
+// denormal, or zero when sig is 0).
+namespace x87 {
+
+struct Value {
+    std::uint64_t sig;
+    std::int32_t lsb;
+    bool neg;
+    std::uint8_t kind;  // kFinite, kInf, kNaN
+};
+inline constexpr std::uint8_t kFinite = 0, kInf = 1, kNaN = 2;
+inline constexpr std::int32_t kMinLsb = -16445;   // 2^-16382 * 2^-63
+inline constexpr std::int32_t kMaxLsb = 16320;    // 2^16383 * 2^-63
+
+typedef unsigned __int128 U128;
+
+inline int TopBit(U128 m) noexcept {  // m != 0
+    const std::uint64_t hi = static_cast<std::uint64_t>(m >> 64);
+    return hi ? 127 - __builtin_clzll(hi) : 63 - __builtin_clzll(static_cast<std::uint64_t>(m));
+}
+
+// m * 2^e, plus a nonzero part below m's last bit when sticky, rounded once
+// to the format (to nearest, ties to even; past the largest finite value
+// infinite).
+inline Value Round(bool neg, U128 m, std::int32_t e, bool sticky) noexcept {
+    if (m == 0) return Value{0, kMinLsb, neg, kFinite};  // sticky alone: far below the denormals
+    const std::int32_t top = TopBit(m) + e;
+    std::int32_t lsb = top - 63 < kMinLsb ? kMinLsb : top - 63;
+    const std::int32_t shift = lsb - e;
+    U128 q;
+    if (shift <= 0) {
+        q = m << -shift;
+    } else {
+        bool half, rest;
+        if (shift > 128) {
+            q = 0, half = false, rest = true;
+        } else if (shift == 128) {
+            q = 0, half = (m >> 127) != 0, rest = (m << 1) != 0 || sticky;
+        } else {
+            q = m >> shift;
+            half = ((m >> (shift - 1)) & 1) != 0;
+            rest = (shift > 1 && (m << (129 - shift)) != 0) || sticky;
+        }
+        if (half && (rest || (q & 1) != 0)) ++q;
+        if (q >> 64) q >>= 1, ++lsb;  // rounded up to 2^64
+    }
+    if (lsb > kMaxLsb) return Value{0, 0, neg, kInf};
+    return Value{static_cast<std::uint64_t>(q), lsb, neg, kFinite};
+}
+
+inline Value Multiply(const Value& a, const Value& b) noexcept {
+    const bool neg = a.neg != b.neg;
+    if (a.kind == kNaN || b.kind == kNaN) return Value{0, 0, neg, kNaN};
+    if (a.kind == kInf || b.kind == kInf) {
+        const bool zero = (a.kind == kFinite && a.sig == 0) || (b.kind == kFinite && b.sig == 0);
+        return Value{0, 0, neg, zero ? kNaN : kInf};
+    }
+    return Round(neg, static_cast<U128>(a.sig) * b.sig, a.lsb + b.lsb, false);
+}
+
+inline Value Reciprocal(const Value& a) noexcept {  // 1 / a
+    if (a.kind == kNaN) return a;
+    if (a.kind == kInf) return Value{0, kMinLsb, a.neg, kFinite};
+    if (a.sig == 0) return Value{0, 0, a.neg, kInf};
+    const int lead = __builtin_clzll(a.sig);  // a denormal's leading zeros
+    const std::uint64_t d = a.sig << lead;
+    // 2^127 / d lies in (2^63, 2^64]; two more quotient bits and the
+    // remainder's sign decide the rounding.
+    const U128 num = static_cast<U128>(1) << 127;
+    const U128 q = num / d, r = num % d;
+    const U128 q2 = (r << 2) / d, r2 = (r << 2) % d;
+    return Round(a.neg, (q << 2) | q2, -(a.lsb - lead) - 127 - 2, r2 != 0);
+}
+
+// The long double (binary128) holding a value, exactly, and back (rounded
+// to the format: exact for every double).
+inline Extended ToExtended(const Value& v) noexcept {
+    static_assert(std::numeric_limits<Extended>::digits == 113, "binary128 long double");
+    std::uint64_t hi, lo;
+    if (v.kind == kNaN) {
+        hi = 0x7fff800000000000ull, lo = 0;
+    } else if (v.kind == kInf) {
+        hi = 0x7fff000000000000ull, lo = 0;
+    } else if (v.sig >> 63) {  // normal: exponent lsb + 63, the top bit implicit
+        const std::uint64_t biased = static_cast<std::uint64_t>(v.lsb + 63 + 16383);
+        hi = (biased << 48) | ((v.sig << 1) >> 16), lo = v.sig << 49;
+    } else {  // denormal or zero: sig * 2^-16445 = (sig << 49) * 2^-16494
+        hi = v.sig >> 15, lo = v.sig << 49;
+    }
+    if (v.neg) hi |= 1ull << 63;
+    Extended r;
+    const std::uint64_t words[2] = {lo, hi};  // little-endian
+    __builtin_memcpy(&r, words, sizeof r);
+    return r;
+}
+
+inline Value FromExtended(Extended x) noexcept {
+    std::uint64_t words[2];
+    __builtin_memcpy(words, &x, sizeof words);
+    const std::uint64_t lo = words[0], hi = words[1];
+    const bool neg = (hi >> 63) != 0;
+    const std::uint32_t biased = static_cast<std::uint32_t>(hi >> 48) & 0x7fffu;
+    const U128 frac = (static_cast<U128>(hi & 0xffffffffffffull) << 64) | lo;
+    if (biased == 0x7fff) return Value{0, 0, neg, frac ? kNaN : kInf};
+    if (biased == 0) return Round(neg, frac, -16494, false);
+    return Round(neg, frac | (static_cast<U128>(1) << 112),
+                 static_cast<std::int32_t>(biased) - 16383 - 112, false);
+}
+
+}  // namespace x87
+#endif
+
+// The x87 format's product and reciprocal, each rounded once to it: on x86
+// the unit's own; elsewhere in software, on long doubles that hold values
+// of the format.
+inline Extended X87Multiply(Extended a, Extended b) noexcept {
+#if TAVUDF_X87
+    return a * b;
+#else
+    return x87::ToExtended(x87::Multiply(x87::FromExtended(a), x87::FromExtended(b)));
+#endif
+}
+
+inline Extended X87Reciprocal(Extended a) noexcept {
+#if TAVUDF_X87
+    return 1 / a;
+#else
+    return x87::ToExtended(x87::Reciprocal(x87::FromExtended(a)));
+#endif
+}
+
+// base^n by PowerBySquaring in the x87 format, then 1/result for n < 0: the
+// same bits on every target.
+inline Extended IntegralPower(Extended base, std::int32_t n) noexcept {
+    if (n == 0) return 1;
+    // |n| without overflow, also for INT32_MIN.
+    const std::uint32_t a = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+#if TAVUDF_X87
+    const Extended result = PowerBySquaring(base, a, Extended(1), [](Extended x, Extended y) { return x * y; });
+    return n < 0 ? 1 / result : result;
+#else
+    const x87::Value one{1ull << 63, -63, false, x87::kFinite};
+    const x87::Value result = PowerBySquaring(x87::FromExtended(base), a, one, x87::Multiply);
+    return x87::ToExtended(n < 0 ? x87::Reciprocal(result) : result);
+#endif
+}
+
+#if TAVUDF_X87 && defined(__GNUC__)
 // The x87 operations of the general case, each one instruction, under the
 // calling thread's control word.
 
@@ -101,14 +257,24 @@ inline Extended GeneralPower(Extended base, Extended exponent) noexcept {
 
 // The parity of an exponent beyond the 32-bit range: 0 when it is an even
 // integer, 1 when odd, -1 when it is not an integer (or not finite).  Exact
-// for doubles and the x87 format: |e| / 2 is exact, and from 2^64 on every
-// value of either is an even integer.
+// for doubles, the x87 format and binary128: |e| / 2 is exact, from
+// 2^digits on every value is an even integer, and below that a value of
+// 2^64 or more is hi * 2^64 + lo with lo its exact remainder (same parity).
 template <typename T>
 inline int ExponentParity(T e) noexcept {
-    static_assert(std::numeric_limits<T>::digits <= 64, "a format whose integers reach past 2^64");
-    const T a = e < 0 ? -e : e;
-    if (!(a < T(18446744073709551616.0)))                 // 2^64
-        return a == a && a != std::numeric_limits<T>::infinity() ? 0 : -1;
+    static_assert(std::numeric_limits<T>::digits <= 113, "a format whose integers reach past 2^113");
+    constexpr T kAllEven = [] {  // 2^digits
+        T v = 1;
+        for (int i = 0; i < std::numeric_limits<T>::digits; ++i) v *= 2;
+        return v;
+    }();
+    T a = e < 0 ? -e : e;
+    if (!(a < T(18446744073709551616.0))) {  // 2^64
+        if (!(a < kAllEven))
+            return a == a && a != std::numeric_limits<T>::infinity() ? 0 : -1;
+        const T hi = static_cast<T>(static_cast<std::uint64_t>(a / T(18446744073709551616.0)));
+        a = a - hi * T(18446744073709551616.0);
+    }
     const T half = a / 2;
     const std::int64_t h = static_cast<std::int64_t>(half);  // half < 2^63
     if (static_cast<T>(h) == half) return 0;

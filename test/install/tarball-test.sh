@@ -71,6 +71,7 @@ cmd_contents() {
     case $arch in
         x86_64) class=ELF64 machine="Advanced Micro Devices X86-64" ;;
         i686) class=ELF32 machine="Intel 80386" ;;
+        aarch64) class=ELF64 machine="AArch64" ;;
         *) fail "unknown architecture $arch" ;;
     esac
     for f in UDF/tavUDF.so plugins/udr/libtavUDR.so; do

@@ -5,7 +5,8 @@ cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 # of TAVUDF_FORBIDDEN_IMPORTS (the C++ exception runtime).
 #
 #   cmake -DNM=nm -DMODULE=tavUDF.so -DEXPORTS_FILE=src/exports.cmake -DLIST=TAVUDF
-#         [-DIMPORTS=ON] -P check_exports.cmake
+#         [-DIMPORTS=ON] [-DPROCESSOR=aarch64] -P check_exports.cmake
+# (an aarch64 module may also import ${LIST}_ELF_IMPORTS_AARCH64)
 include(${EXPORTS_FILE})
 include(${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
 
@@ -39,6 +40,9 @@ message(STATUS "exports: ${exported}")
 
 if(IMPORTS)
   symbols(imported --undefined-only)
+  if(PROCESSOR MATCHES "aarch64|arm64")
+    list(APPEND ${LIST}_ELF_IMPORTS ${${LIST}_ELF_IMPORTS_AARCH64})
+  endif()
   tav_check_imports(${LIST}_ELF_IMPORTS ${imported})
   message(STATUS "imports: ${imported}")
 endif()

@@ -292,12 +292,14 @@ TEST(RealPower, KeepsTheExtendedFormat) {
 
 TEST(IntegralPower, OrderOfSquarings) {
     // The exact sequence for n = 13 (binary 1101): r=x, x=x^2, x=x^4, r*=x^4,
-    // x=x^8, r*=x^8.  Computed by hand in the same format.
-    const Extended b = 1.0000001L;
-    const Extended x2 = b * b, x4 = x2 * x2, x8 = x4 * x4;
-    const Extended want = (b * x4) * x8;
+    // x=x^8, r*=x^8.
+    // Computed by hand in the same format (X87Multiply: the x87 unit's
+    // product, or the same in software).
+    const Extended b = 1.0000001;
+    const Extended x2 = X87Multiply(b, b), x4 = X87Multiply(x2, x2), x8 = X87Multiply(x4, x4);
+    const Extended want = X87Multiply(X87Multiply(b, x4), x8);
     EXPECT_EQ(IntegralPower(b, 13), want);
-    EXPECT_EQ(IntegralPower(b, -13), 1 / want);
+    EXPECT_EQ(IntegralPower(b, -13), X87Reciprocal(want));
     EXPECT_EQ(IntegralPower(b, 0), 1);
     EXPECT_EQ(IntegralPower(-2, INT32_MIN + 1), -0.0L);  // no overflow of |n|
     EXPECT_EQ(IntegralPower(1, INT32_MIN), 1);
