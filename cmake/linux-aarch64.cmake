@@ -13,8 +13,10 @@ find_program(CMAKE_OBJDUMP aarch64-linux-gnu-objdump)
 find_program(CMAKE_READELF aarch64-linux-gnu-readelf)
 
 # Test programs run under qemu's user-mode emulator, with the target's
-# loader and libraries from the cross compiler's directory.
-set(TAVUDF_AARCH64_SYSROOT /usr/aarch64-linux-gnu CACHE PATH
+# loader and libraries: the root's arm64 packages (libc6:arm64), at their
+# multiarch places.  (With the cross compiler's own /usr/aarch64-linux-gnu,
+# qemu 7.2 never returns from a program's first pthread_create.)
+set(TAVUDF_AARCH64_SYSROOT / CACHE PATH
     "The aarch64 loader and libraries the test programs run with under qemu")
 find_program(TAVUDF_QEMU_AARCH64 qemu-aarch64-static)
 if(TAVUDF_QEMU_AARCH64)

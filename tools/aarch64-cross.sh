@@ -16,7 +16,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 . "$src/tools/debroot.sh"
 root=${TAVUDF_AARCH64_CROSS_ROOT:-$src/build/roots/bookworm-aarch64-cross}
 packages=(cmake make g++ g++-aarch64-linux-gnu googletest qemu-user-static file
-          libbenchmark-dev:arm64 firebird-dev)
+          libc6:arm64 libstdc++6:arm64 libbenchmark-dev:arm64 firebird-dev)
 
 case ${1:-} in
     ensure) debroot_ensure --add-arch arm64 bookworm "$root" "${packages[@]}" ;;

@@ -18,6 +18,10 @@
 # link there); and with FB_LOG_DIR set,
 # that directory is the server's log directory /var/log/firebird.  The
 # cached root itself never changes.
+#
+# The same serves Debian 12's Firebird 3.0 in an arm64 root (test/arm64):
+# with FB_DEBROOT_EMULATOR (the root's /usr/bin/qemu-aarch64-static) every
+# program runs through it.
 
 # shellcheck source=debroot.sh
 . "$(dirname "${BASH_SOURCE[0]}")/debroot.sh"
@@ -88,6 +92,18 @@ fb_run() {
     local root=$1 _fb4_bind
     shift
     _fb4_binds "$root"
+    if [ -n "${FB_DEBROOT_EMULATOR:-}" ]; then
+        # The emulator takes a path, not a name to look up.
+        local program=$1 d
+        shift
+        case $program in
+            */*) ;;
+            *) for d in /usr/bin /usr/sbin /bin; do
+                   [ -e "$FB_DEBROOT$d/$program" ] && { program=$d/$program; break; }
+               done ;;
+        esac
+        set -- "$FB_DEBROOT_EMULATOR" "$program" "$@"
+    fi
     FIREBIRD=$(fb_install_dir) debroot_run "$FB_DEBROOT" "${_fb4_bind[@]}" -- "$@"
 }
 
