@@ -32,10 +32,10 @@ set(TAVUDR_ELF_IMPORTS ${TAVUDF_ELF_IMPORTS}
     strcmp strncmp syscall)
 # What the aarch64 modules import beside those (test/unit's check, given
 # -DPROCESSOR): the stack protector's canary, a global of the C library
-# there; Power's general case in binary128, from libm; for the UDR module
-# also what its C++ runtime asks of the processor's features, memset and
-# strchr.
-set(TAVUDF_ELF_IMPORTS_AARCH64 __stack_chk_guard exp2l log2l nearbyintl scalbnl)
+# there; Power's general case (pow, and the steps in binary128) from libm;
+# for the UDR module also what its C++ runtime asks of the processor's
+# features, memset and strchr.
+set(TAVUDF_ELF_IMPORTS_AARCH64 __stack_chk_guard pow exp2l log2l nearbyintl scalbnl)
 set(TAVUDR_ELF_IMPORTS_AARCH64 ${TAVUDF_ELF_IMPORTS_AARCH64} __getauxval memset strchr)
 # Windows: both DLLs link the MinGW C, C++, GCC and threads runtimes
 # statically; these are what those runtimes import from the system DLLs

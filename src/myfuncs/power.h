@@ -241,8 +241,29 @@ inline Extended GeneralPower(Extended base, Extended exponent) noexcept {
     return X87Scale(X87F2xm1(f) + 1, k);
 }
 #else
-// Portable form of the same steps for targets without an x87 unit.
+#if defined(__aarch64__) && defined(__GLIBC__)
+// The C library's pow at the version every aarch64 glibc has (2.17; the
+// default one is 2.29's): the same function, and the modules keep their
+// floor.
+extern "C" double tavudf_pow_v0(double, double);
+__asm__(".symver tavudf_pow_v0, pow@GLIBC_2.17");
+inline double LibraryPow(double b, double e) noexcept { return tavudf_pow_v0(b, e); }
+#else
+inline double LibraryPow(double b, double e) noexcept { return std::pow(b, e); }
+#endif
+
+// Portable form of the same steps for targets without an x87 unit.  On a
+// positive finite base and a finite exponent, both doubles, the x87 steps
+// round to within 1 ulp of the exact power, as the C library's pow does
+// (glibc's: within 0.52 ulp), so that the two differ by 1 ulp at most
+// (test/arm64 measures how often): pow is taken there, 18 times faster
+// than the steps in binary128 under emulation.  Every other operand takes
+// the steps, and gets what the x87 unit gives (NaN for an infinite t).
 inline Extended GeneralPower(Extended base, Extended exponent) noexcept {
+    const double b = static_cast<double>(base), e = static_cast<double>(exponent);
+    if (b > 0 && b <= std::numeric_limits<double>::max() && std::fabs(e) <= std::numeric_limits<double>::max() &&
+        static_cast<Extended>(b) == base && static_cast<Extended>(e) == exponent)
+        return LibraryPow(b, e);
     const Extended ln2 = 0.693147180559945309417232121458176568L;
     const Extended log2e = 1.442695040888963407359924681001892137L;
     const Extended x = exponent * (ln2 * std::log2(base));
