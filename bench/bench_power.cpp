@@ -57,7 +57,7 @@ double StdPow(double b, double e) { return std::pow(b, e); }
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 void Register() {
-    const char* sets[] = {"integral |n|<=300", "integral |n|<=20000", "fractional"};
+    const char* sets[] = {"integral -300..300", "integral -20000..20000", "fractional"};
     for (int set = 0; set < 3; ++set)
         for (auto [name, fn] : {std::pair{"Power", &Case<tav::Power>}, std::pair{"std::pow", &Case<StdPow>}})
             benchmark::RegisterBenchmark((std::string("power/") + sets[set] + "/" + name).c_str(), fn)

@@ -15,7 +15,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=tools/debroot.sh
 . "$src/tools/debroot.sh"
 root=${TAVUDF_AARCH64_CROSS_ROOT:-$src/build/roots/bookworm-aarch64-cross}
-packages=(cmake make g++ g++-aarch64-linux-gnu googletest qemu-user-static file
+packages=(cmake make g++ g++-aarch64-linux-gnu googletest qemu-user-static file dpkg-dev
           libc6:arm64 libstdc++6:arm64 libbenchmark-dev:arm64 firebird-dev)
 
 case ${1:-} in
