@@ -65,13 +65,8 @@ void Register() {
                 ->ComputeStatistics("min", Min)->Unit(benchmark::kNanosecond);
 }
 
+const bool kRegistered = (Register(), true);
+
 }  // namespace
 
-int main(int argc, char** argv) {
-    Register();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
