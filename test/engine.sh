@@ -3,6 +3,9 @@
 #
 #   engine.sh [--tarballs DIR] ensure NAME
 #       makes the engine once: the Debian root of a debian:SUITE row
+#       (debian:SUITE:ARCH: a root of another processor, made with qemu
+#       through binfmt_misc, which is registered only meanwhile, and given
+#       the host's qemu-ARCH-static to start its programs with)
 #       (debootstrap, then its packages installed inside; later runs bring
 #       it up to date with the archive, a no-op while the package versions
 #       stay the same), or the tarball of a tarball:FILE row (in DIR, by
@@ -10,7 +13,8 @@
 #       the SHA256SUMS beside it and unpacked once
 #   engine.sh [--tarballs DIR] run NAME CMD...
 #       CMD with the environment that makes tools/fbenv.sh run that engine:
-#       FB_DEBROOT for an engine in a Debian root (tools/fbenv4.sh), FB_HOME
+#       FB_DEBROOT for an engine in a Debian root (tools/fbenv4.sh; and
+#       FB_DEBROOT_EMULATOR for another processor's), FB_HOME
 #       for a tarball's tree (tools/fbenv5.sh), both for a tree run inside
 #       another row's root; FB_EXPECTED_DIRS from the row's expected
 #       folders (test/run-sql-test.sh, test/migrate/lib.sh); TAVUDF_ENGINE
@@ -58,6 +62,14 @@ missing_libraries() {
     fi
 }
 
+# qemu_of ARCH: the user-mode emulator of Debian's architecture ARCH.
+qemu_of() {
+    case $1 in
+        arm64) echo /usr/bin/qemu-aarch64-static ;;
+        *) echo "engine.sh: no emulator known for $1" >&2; echo /nonexistent ;;
+    esac
+}
+
 # debian_root DIR: DIR when it is a complete root that may be entered here.
 debian_root() {
     local reason
@@ -69,7 +81,8 @@ debian_root() {
 
 case $engine_obtain in
     installed) kind=installed ;;
-    debian:*) kind=debian suite=${engine_obtain#debian:} ;;
+    debian:*:*) kind=debian suite=${engine_obtain#debian:} arch=${suite#*:} suite=${suite%%:*} ;;
+    debian:*) kind=debian suite=${engine_obtain#debian:} arch= ;;
     tarball:*) kind=tarball tarball=$tarballs/${engine_obtain#tarball:} ;;
     *) echo "engine.sh: $name: unknown way to obtain it: $engine_obtain" >&2; exit 2 ;;
 esac
@@ -81,8 +94,17 @@ case $cmd in
             debian)
                 reason=$(debroot_skip_reason)
                 [ -z "$reason" ] || skip "$reason"
-                if debroot_ensure "$suite" "$engine_dir" "${engine_packages[@]}"; then
-                    chroot "$engine_dir" dpkg-query -W -f='${Package} ${Version}\n' "${engine_packages[@]}"
+                if [ -n "$arch" ]; then
+                    [ -x "$(qemu_of "$arch")" ] || skip "needs qemu-user-static"
+                fi
+                if debroot_ensure ${arch:+--arch "$arch"} "$suite" "$engine_dir" "${engine_packages[@]}"; then
+                    if [ -n "$arch" ]; then
+                        emulator=$(qemu_of "$arch")
+                        cmp -s "$emulator" "$engine_dir$emulator" || install -m 755 "$emulator" "$engine_dir$emulator"
+                        awk -v RS= '/Package: firebird[0-9.]*-server-core\n/' "$engine_dir/var/lib/dpkg/status" | sed -n 's/^Version: /firebird server core /p'
+                    else
+                        chroot "$engine_dir" dpkg-query -W -f='${Package} ${Version}\n' "${engine_packages[@]}"
+                    fi
                 elif [ -e "$engine_dir/.debroot-complete" ]; then
                     echo "$name: the archive could not be reached; $engine_dir is used as it was"
                 else
@@ -98,12 +120,19 @@ case $cmd in
         ;;
     run)
         [ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
-        unset FB_DEBROOT FB_HOME
+        unset FB_DEBROOT FB_HOME FB_DEBROOT_EMULATOR
         export TAVUDF_ENGINE=$name FB_EXPECTED_DIRS=$engine_expected
         host_root=
         case $engine_runs_in in
             host) ;;
             root) host_root=$(debian_root "$engine_dir" "$name") ;;
+            qemu)
+                host_root=$(debian_root "$engine_dir" "$name")
+                FB_DEBROOT_EMULATOR=$(qemu_of "$arch")
+                [ -x "$host_root$FB_DEBROOT_EMULATOR" ] ||
+                    skip "no $FB_DEBROOT_EMULATOR in $host_root (made by the $name.root test)"
+                export FB_DEBROOT_EMULATOR
+                ;;
             *)
                 engine_row "$engine_runs_in" || exit 2
                 host_root=$(debian_root "$engine_dir" "$engine_name")

@@ -9,7 +9,7 @@
 #   TAVUDF_HOST_ENGINE            the row of this machine's engine (fb3)
 #   tav_engines(OUT SUITE)        the rows that run SUITE, in the table's order
 #                                 (for load*, dba: those whose server may
-#                                 be started)
+#                                 be started), of this build's processor
 #   tav_engine_get(OUT NAME COLUMN)
 #                                 a column of a row (version, obtain,
 #                                 packages, engine, runs_in, expected,
@@ -73,7 +73,7 @@ foreach(_line IN LISTS _tav_engine_lines)
   endforeach()
   if(NOT _name MATCHES "^[a-z][a-z0-9]*$"
      OR NOT _version MATCHES "^[0-9]+\\.[0-9]+$"
-     OR NOT _obtain MATCHES "^(installed|debian:[a-z]+|tarball:.+)$"
+     OR NOT _obtain MATCHES "^(installed|debian:[a-z]+(:[a-z0-9]+)?|tarball:.+)$"
      OR NOT _legacy MATCHES "^(yes|no)$"
      OR NOT _server MATCHES "^(private|none)$"
      OR NOT _timeout MATCHES "^[1-9][0-9]*$")
@@ -89,11 +89,15 @@ foreach(_line IN LISTS _tav_engine_lines)
     set(TAVUDF_HOST_ENGINE ${_name})
   endif()
 endforeach()
-# runs_in: host, root (a Debian row's own), or a Debian row.
+# runs_in: host, root (a Debian row's own), qemu (the same, of another
+# processor), or a Debian row.
 foreach(_name IN LISTS TAVUDF_ENGINES)
   get_property(_runs_in GLOBAL PROPERTY TAVUDF_ENGINE_${_name}_runs_in)
   get_property(_obtain GLOBAL PROPERTY TAVUDF_ENGINE_${_name}_obtain)
-  if(_runs_in STREQUAL "root")
+  if(_runs_in STREQUAL "qemu" AND NOT _obtain MATCHES "^debian:[a-z]+:")
+    message(FATAL_ERROR "${TAVUDF_ENGINES_TABLE}: ${_name} runs through qemu but is no other processor's root")
+  endif()
+  if(_runs_in MATCHES "^(root|qemu)$")
     set(_root_obtain "${_obtain}")
   elseif(_runs_in IN_LIST TAVUDF_ENGINES)
     get_property(_root_obtain GLOBAL PROPERTY TAVUDF_ENGINE_${_runs_in}_obtain)
@@ -115,9 +119,34 @@ function(tav_engine_get out name column)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
+# The processor of this build as Debian names it, and whether engine NAME
+# serves it: a debian:SUITE:ARCH row the builds for ARCH, every other row
+# the builds for this machine's processor.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64")
+  set(TAVUDF_ENGINE_ARCH arm64)
+else()
+  set(TAVUDF_ENGINE_ARCH "")
+endif()
+function(tav_engine_serves_build out name)
+  tav_engine_get(obtain ${name} obtain)
+  set(arch "")
+  if(obtain MATCHES "^debian:[a-z]+:([a-z0-9]+)$")
+    set(arch ${CMAKE_MATCH_1})
+  endif()
+  if(arch STREQUAL TAVUDF_ENGINE_ARCH)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(tav_engines out suite)
   set(names "")
   foreach(name IN LISTS TAVUDF_ENGINES)
+    tav_engine_serves_build(serves ${name})
+    if(NOT serves)
+      continue()
+    endif()
     tav_engine_get(suites ${name} suites)
     tav_engine_get(server ${name} server)
     # The suites that start the engine's server need one.
@@ -148,7 +177,7 @@ function(_tav_engine_fixtures out name)
   elseif(obtain MATCHES "^debian:")
     list(APPEND fixtures ${name}_root)
   endif()
-  if(NOT runs_in MATCHES "^(host|root)$")
+  if(NOT runs_in MATCHES "^(host|root|qemu)$")
     list(APPEND fixtures ${runs_in}_root)
   endif()
   set(${out} "${fixtures}" PARENT_SCOPE)
@@ -182,6 +211,10 @@ endfunction()
 # downloads about 100 MB from the archive).
 function(_tav_engine_setup_tests)
   foreach(name IN LISTS TAVUDF_ENGINES)
+    tav_engine_serves_build(serves ${name})
+    if(NOT serves)
+      continue()
+    endif()
     tav_engine_get(obtain ${name} obtain)
     if(obtain MATCHES "^debian:")
       set(test ${name}.root)

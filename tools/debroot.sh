@@ -121,36 +121,47 @@ _debroot_make() {
 
 # The binfmt_misc entry names qemu-user-static's magic and mask for the
 # architecture (/usr/share/binfmts/qemu-ARCH); "F": the interpreter is
-# opened now, so that it also runs programs inside a chroot.  An entry of
-# the same name already there (another run's) is left alone, as is a
-# binfmt_misc mounted before.
+# opened now, so that it also runs programs inside a chroot.  Each process
+# that turns it on leaves a mark in /run (its process id); off takes the
+# mark away, and the entry (and binfmt_misc, when it was mounted here) goes
+# with the last live one, so that runs side by side keep it while any of
+# them needs it.  An entry of that name made by anything else stays.
 _debroot_binfmt_name() { echo "tavudf-qemu-$1"; }
 debroot_binfmt() {
-    local arch=$1 state=$2 qarch name fs=/proc/sys/fs/binfmt_misc
+    local arch=$1 state=$2 qarch name fs=/proc/sys/fs/binfmt_misc mark m live=
     case $arch in
         arm64|aarch64) qarch=aarch64 ;;
         *) echo "debroot: no qemu interpreter known for $arch" >&2; return 1 ;;
     esac
     name=$(_debroot_binfmt_name "$qarch")
+    mark=/run/debroot-binfmt-$name.$$
     if [ "$state" = on ]; then
         if [ ! -e "$fs/register" ]; then
             mount -t binfmt_misc binfmt_misc "$fs" || return 1
-            touch "/run/debroot-binfmt-mounted"
+            touch /run/debroot-binfmt-mounted
         fi
-        [ -e "$fs/$name" ] && return 0
-        local magic mask
-        magic=$(sed -n 's/^magic //p' "/usr/share/binfmts/qemu-$qarch")
-        mask=$(sed -n 's/^mask //p' "/usr/share/binfmts/qemu-$qarch")
-        [ -n "$magic" ] && [ -x "/usr/bin/qemu-$qarch-static" ] || {
-            echo "debroot: needs qemu-user-static" >&2
-            return 1
-        }
-        printf ':%s:M::%s:%s:/usr/bin/qemu-%s-static:F\n' "$name" "$magic" "$mask" "$qarch" > "$fs/register"
-        touch "/run/debroot-binfmt-$name"
+        if [ ! -e "$fs/$name" ]; then
+            local magic mask
+            magic=$(sed -n 's/^magic //p' "/usr/share/binfmts/qemu-$qarch")
+            mask=$(sed -n 's/^mask //p' "/usr/share/binfmts/qemu-$qarch")
+            [ -n "$magic" ] && [ -x "/usr/bin/qemu-$qarch-static" ] || {
+                echo "debroot: needs qemu-user-static" >&2
+                return 1
+            }
+            printf ':%s:M::%s:%s:/usr/bin/qemu-%s-static:F\n' "$name" "$magic" "$mask" "$qarch" > "$fs/register"
+            touch "/run/debroot-binfmt-$name.made"
+        fi
+        touch "$mark"
     else
-        if [ -e "/run/debroot-binfmt-$name" ]; then
+        rm -f "$mark"
+        for m in /run/debroot-binfmt-"$name".[0-9]*; do
+            [ -e "$m" ] || continue
+            if kill -0 "${m##*.}" 2>/dev/null; then live=1; else rm -f "$m"; fi
+        done
+        [ -z "$live" ] || return 0
+        if [ -e "/run/debroot-binfmt-$name.made" ]; then
             [ ! -e "$fs/$name" ] || echo -1 > "$fs/$name"
-            rm -f "/run/debroot-binfmt-$name"
+            rm -f "/run/debroot-binfmt-$name.made"
         fi
         if [ -e /run/debroot-binfmt-mounted ] && ! ls "$fs" | grep -qv '^register$\|^status$'; then
             umount "$fs" && rm -f /run/debroot-binfmt-mounted
