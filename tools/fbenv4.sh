@@ -102,7 +102,14 @@ fb_run() {
                    [ -e "$FB_DEBROOT$d/$program" ] && { program=$d/$program; break; }
                done ;;
         esac
-        set -- "$FB_DEBROOT_EMULATOR" "$program" "$@"
+        # A script (Debian 13's wrappers of isql-fb and gbak) through its
+        # shell; what it starts then goes through binfmt_misc, registered
+        # for such a run (./run, tools/debroot.sh debroot_binfmt).
+        if [ "$(head -c 4 "$FB_DEBROOT$program" 2>/dev/null | tr -d '\177')" = ELF ]; then
+            set -- "$FB_DEBROOT_EMULATOR" "$program" "$@"
+        else
+            set -- "$FB_DEBROOT_EMULATOR" /bin/sh "$program" "$@"
+        fi
     fi
     FIREBIRD=$(fb_install_dir) debroot_run "$FB_DEBROOT" "${_fb4_bind[@]}" -- "$@"
 }
