@@ -69,6 +69,14 @@ const Set kSets[] = {
          const std::int32_t n = r.Int(1500, 2500);
          e = r.Next() & 1 ? -n : n;
      }},
+    {"integral, base 1 + k * 2^-32, n in [2, 64]: products exactly halfway in the format", true,
+     [](Rng& r, double& b, double& e) {
+         // (1 + k 2^-32)^2 = 1 + k 2^-31 + k^2 2^-64: for odd k the last
+         // term lies halfway between two values of the format, and the tie
+         // goes to the even one (then carried on by the later products).
+         b = 1 + static_cast<double>(r.Int(1, 1 << 20) | 1) * 0x1p-32;
+         e = r.Int(2, 64) * (r.Next() & 1 ? -1 : 1);
+     }},
     {"fractional, base in (0, 1000), exponent in (-30, 30)", false,
      [](Rng& r, double& b, double& e) {
          b = 1000 * r.Unit() + 0x1p-30;
