@@ -37,8 +37,9 @@ inline V PowerBySquaring(V base, std::uint32_t a, V one, Mul mul) noexcept {
     return result;
 }
 
-#if !TAVUDF_X87
-// The x87 format's arithmetic in software, for targets without the unit:
+#if !TAVUDF_X87 || defined(__SIZEOF_INT128__)
+// The x87 format's arithmetic in software, for targets without the unit
+// (also built on x86-64, where the tests hold it to the unit itself):
 // what an x87 product or quotient gives under the control word the servers
 // run with (64-bit significand, round to nearest even), with its exponent
 // range and its denormals, from exact integer arithmetic.  A finite value is
@@ -116,6 +117,7 @@ inline Value Reciprocal(const Value& a) noexcept {  // 1 / a
     return Round(a.neg, (q << 2) | q2, -(a.lsb - lead) - 127 - 2, r2 != 0);
 }
 
+#if !TAVUDF_X87
 // The long double (binary128) holding a value, exactly, and back (rounded
 // to the format: exact for every double).
 inline Extended ToExtended(const Value& v) noexcept {
@@ -151,6 +153,7 @@ inline Value FromExtended(Extended x) noexcept {
                  static_cast<std::int32_t>(biased) - 16383 - 112, false);
 }
 
+#endif  // !TAVUDF_X87
 }  // namespace x87
 #endif
 
