@@ -61,7 +61,7 @@ sed "s/@ROWS@/$rows/g" "$src/bench/rows.sql" > "$tmp/rows.sql"
 cat > "$tmp/setup.sql" <<SQL
 SET BAIL ON;
 CREATE DATABASE '$tmp/bench.fdb' USER 'SYSDBA' PAGE_SIZE 16384 DEFAULT CHARACTER SET NONE;
-INPUT '$build/sql/tavUDF.sql';
+INPUT '$(fb_scripts_dir)/tavUDF.sql';
 INPUT '$tmp/rows.sql';
 $udr_sql
 SQL
