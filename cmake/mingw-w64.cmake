@@ -24,9 +24,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run under wine on the build machine (WINEPREFIX and
-# WINEDEBUG come from the environment).
+# Test programs run under wine on the build machine, through wine-run.sh,
+# which also fails a program that raised a processor exception that wine
+# caught and went on from (a DLL crashing in DllMain).  WINEPREFIX comes
+# from the environment.
 find_program(TAVUDF_WINE wine)
 if(TAVUDF_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TAVUDF_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${TAVUDF_WINE})
 endif()
