@@ -11,7 +11,7 @@
 // in its own read-only transaction and fetched to the end; its wall-clock
 // time is taken around execute, fetch and commit.  Output, one line a query:
 //   name<TAB>best seconds<TAB>every run's seconds, comma-separated<TAB>result
-#include <ibase.h>
+#include "fbclient.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,29 +19,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-[[noreturn]] void Fail(const ISC_STATUS* status, const std::string& what) {
-    std::fprintf(stderr, "bench_rows: %s failed:\n", what.c_str());
-    char message[1024];
-    const ISC_STATUS* p = status;
-    while (fb_interpret(message, sizeof message, &p)) std::fprintf(stderr, "  %s\n", message);
-    std::exit(1);
-}
-
-void Check(const ISC_STATUS* status, const std::string& what) {
-    if (status[0] == 1 && status[1] != 0) Fail(status, what);
-}
-
 struct Query {
     std::string name, sql;
-    isc_stmt_handle stmt = 0;
-    XSQLDA* out = nullptr;
-    std::vector<char> buffer = std::vector<char>(65536 + 8);
-    short null = 0;
+    std::unique_ptr<fb::Statement> stmt;
     std::vector<double> runs;
     std::string result;
 };
@@ -53,8 +39,9 @@ std::string Quoted(const char* text, std::size_t n) {
     return s;
 }
 
-std::string FormatResult(const XSQLVAR& v, short null) {
-    if (null) return "NULL";
+std::string FormatResult(const fb::Sqlda& out) {
+    if (out.IsNull(0)) return "NULL";
+    const XSQLVAR& v = out.Var(0);
     char text[128];
     switch (v.sqltype & ~1) {
         case SQL_INT64: {
@@ -122,70 +109,48 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    ISC_STATUS_ARRAY status;
-    isc_db_handle db = 0;
-    const char user[] = "SYSDBA";
-    std::string dpb;
-    dpb += static_cast<char>(isc_dpb_version1);
-    dpb += static_cast<char>(isc_dpb_user_name);
-    dpb += static_cast<char>(sizeof user - 1);
-    dpb += user;
-    isc_attach_database(status, 0, database, &db, static_cast<short>(dpb.size()), dpb.data());
-    Check(status, std::string("attach to ") + database);
-
-    static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version};
-    isc_tr_handle tr = 0;
-    isc_start_transaction(status, &tr, 1, &db, sizeof tpb, tpb);
-    Check(status, "start transaction");
-    for (Query& q : queries) {
-        isc_dsql_allocate_statement(status, &db, &q.stmt);
-        Check(status, "allocate " + q.name);
-        q.out = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(1)));
-        q.out->version = SQLDA_VERSION1;
-        q.out->sqln = 1;
-        isc_dsql_prepare(status, &tr, &q.stmt, 0, q.sql.c_str(), SQL_DIALECT_V6, q.out);
-        Check(status, "prepare " + q.name + ": " + q.sql);
-        if (q.out->sqld != 1) {
-            std::fprintf(stderr, "bench_rows: %s must return one column\n", q.name.c_str());
-            return 1;
-        }
-        q.out->sqlvar[0].sqldata = q.buffer.data();
-        q.out->sqlvar[0].sqlind = &q.null;
-    }
-    isc_commit_transaction(status, &tr);
-    Check(status, "commit");
-
-    using Clock = std::chrono::steady_clock;
-    for (int run = 0; run < runs; ++run) {
-        for (Query& q : queries) {
-            const auto start = Clock::now();
-            isc_start_transaction(status, &tr, 1, &db, sizeof tpb, tpb);
-            Check(status, "start transaction");
-            isc_dsql_execute(status, &tr, &q.stmt, SQL_DIALECT_V6, nullptr);
-            Check(status, "execute " + q.name);
-            long rows = 0;
-            ISC_STATUS rc;
-            while ((rc = isc_dsql_fetch(status, &q.stmt, SQL_DIALECT_V6, q.out)) == 0) {
-                if (rows++ == 0) q.result = FormatResult(q.out->sqlvar[0], q.null);
+    try {
+        fb::Connection db(database, "SYSDBA", "");
+        {
+            fb::Transaction tr(db, true);
+            for (Query& q : queries) {
+                q.stmt = std::make_unique<fb::Statement>(db, tr, q.sql);
+                if (q.stmt->Out().Count() != 1) {
+                    std::fprintf(stderr, "bench_rows: %s must return one column\n", q.name.c_str());
+                    return 1;
+                }
             }
-            if (rc != 100) Fail(status, "fetch " + q.name);
-            isc_dsql_free_statement(status, &q.stmt, DSQL_close);
-            Check(status, "close " + q.name);
-            isc_commit_transaction(status, &tr);
-            Check(status, "commit");
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            q.runs.push_back(seconds);
-            std::fprintf(stderr, "  run %d/%d  %-22s %8.3f s\n", run + 1, runs, q.name.c_str(), seconds);
+            tr.Commit();
         }
-    }
 
-    for (Query& q : queries) {
-        std::printf("%s\t%.6f\t", q.name.c_str(), *std::min_element(q.runs.begin(), q.runs.end()));
-        for (std::size_t i = 0; i < q.runs.size(); ++i) std::printf("%s%.4f", i ? "," : "", q.runs[i]);
-        std::printf("\t%s\n", q.result.c_str());
-        isc_dsql_free_statement(status, &q.stmt, DSQL_drop);
-        std::free(q.out);
+        using Clock = std::chrono::steady_clock;
+        for (int run = 0; run < runs; ++run) {
+            for (Query& q : queries) {
+                const auto start = Clock::now();
+                fb::Transaction tr(db, true);
+                q.stmt->Execute(tr);
+                long rows = 0;
+                while (q.stmt->Fetch()) {
+                    if (rows++ == 0) q.result = FormatResult(q.stmt->Out());
+                }
+                q.stmt->Close();
+                tr.Commit();
+                const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                q.runs.push_back(seconds);
+                std::fprintf(stderr, "  run %d/%d  %-22s %8.3f s\n", run + 1, runs, q.name.c_str(), seconds);
+            }
+        }
+
+        for (Query& q : queries) {
+            std::printf("%s\t%.6f\t", q.name.c_str(), *std::min_element(q.runs.begin(), q.runs.end()));
+            for (std::size_t i = 0; i < q.runs.size(); ++i) std::printf("%s%.4f", i ? "," : "", q.runs[i]);
+            std::printf("\t%s\n", q.result.c_str());
+            q.stmt.reset();
+        }
+        db.Detach();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_rows: %s\n", e.what());
+        return 1;
     }
-    isc_detach_database(status, &db);
     return 0;
 }

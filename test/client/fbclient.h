@@ -1,9 +1,11 @@
 // fbclient.h - a thin layer over the legacy client API of libfbclient:
 // attachments, transactions, prepared statements with their XSQLDA buffers,
 // and blob reading.  Every failure of the server or the network is thrown as
-// fb::Error with the status vector's codes and text.
-#ifndef TAVUDF_LOAD_FBCLIENT_H
-#define TAVUDF_LOAD_FBCLIENT_H
+// fb::Error with the status vector's codes and text.  The one client of that
+// API in the tree: the load test's clients (test/load) and the benchmarks'
+// (bench/) link it.
+#ifndef TAVUDF_CLIENT_FBCLIENT_H
+#define TAVUDF_CLIENT_FBCLIENT_H
 
 #include <ibase.h>
 
@@ -34,8 +36,10 @@ void Check(const ISC_STATUS* status, const char* what);
 
 class Connection {
 public:
-    // Attaches to dsn (host/port:path) with the connection character set
-    // NONE: strings travel as bytes.
+    // Attaches to dsn (host/port:path, or a plain path for the embedded
+    // engine) with the connection character set NONE: strings travel as
+    // bytes.  An empty password sends none (the embedded engine needs only
+    // the user name).
     Connection(const std::string& dsn, const std::string& user, const std::string& password);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -128,4 +132,4 @@ std::string ReadBlob(Connection& c, Transaction& t, ISC_QUAD id);
 
 }  // namespace fb
 
-#endif  // TAVUDF_LOAD_FBCLIENT_H
+#endif  // TAVUDF_CLIENT_FBCLIENT_H

@@ -63,7 +63,7 @@ Connection::Connection(const std::string& dsn, const std::string& user,
     if (user.size() > 255 || password.size() > 255) throw std::runtime_error("credentials too long");
     std::vector<char> dpb{isc_dpb_version1};
     AppendClumplet(dpb, isc_dpb_user_name, user);
-    AppendClumplet(dpb, isc_dpb_password, password);
+    if (!password.empty()) AppendClumplet(dpb, isc_dpb_password, password);
     AppendClumplet(dpb, isc_dpb_lc_ctype, "NONE");
     ISC_STATUS_ARRAY status;
     isc_attach_database(status, 0, dsn.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
