@@ -20,6 +20,8 @@
 #                              assertion); else prints how many entries it
 #                              has, counted by kind (WHERE names the log)
 #
+#   server_installed           whether the engine has a SuperServer to
+#                              start (fb_probe FIREBIRD_SERVER)
 #   module_root                $root ($tmp/root) made with $module and
 #                              $udr_module in private directories under
 #                              $tmp, the engine's lock and temporary files
@@ -84,6 +86,12 @@ server_log_check() {
     fi
     echo "server: its log ($where) has ${entries:-0} entries, none fatal"
     sed -n 's/^[[:space:]]\{1,\}/server log: /p' "$log" | sort | uniq -c | sed 's/^ */  /'
+}
+
+server_installed() {
+    local server
+    server=$(fb_probe FIREBIRD_SERVER)
+    [ -n "$server" ] && [ -x "$(fb_installed_file "$server")" ]
 }
 
 module_root() {

@@ -37,13 +37,11 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../../tools/fbenv.sh
 . "$src/tools/fbenv.sh"
 
-server=$(fb_probe FIREBIRD_SERVER)
-[ -n "$server" ] && [ -x "$(fb_installed_file "$server")" ] ||
-    { echo "no Firebird server: install firebird3.0-server" >&2; exit 1; }
-
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-load.XXXXXX")
 # shellcheck source=../lib/server.sh
 . "$src/test/lib/server.sh"
+server_installed || { echo "no Firebird server: install firebird3.0-server" >&2; exit 1; }
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-load.XXXXXX")
 server_pid=
 stop_server() {
     [ -n "$server_pid" ] || return 0

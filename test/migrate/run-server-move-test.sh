@@ -53,8 +53,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib.sh
 . "$src/test/migrate/lib.sh"
 
-server=$(fb_probe FIREBIRD_SERVER)
-if [ -z "$server" ] || [ ! -x "$(fb_installed_file "$server")" ]; then
+if ! server_installed; then
     echo "SKIPPED: no Firebird server (firebird3.0-server)"
     exit 77
 fi
