@@ -30,12 +30,13 @@
 # reconnecting application gave exactly the answers of the legacy functions
 # or of the routines (each compared with a run of the same statements on a
 # database declared by tavUDF.sql or tavUDR.sql alone), or was refused or
-# cut short by the shutdown; every run that started after the database was
-# online again gave the routines' answers; every round of the attached
-# applications gave the routines' answers; every expression index agrees
-# with a natural scan (test/migrate/indexes.sql); a user without the role
-# may call no function, before the move or after it, and APP with it every
-# one, TAV_VERSION included.
+# cut short by the shutdown (and then perhaps never answered by the server:
+# killed after 30 s, the application connects again); every run that
+# started after the database was online again gave the routines' answers;
+# every round of the attached applications gave the routines' answers;
+# every expression index agrees with a natural scan (test/migrate/
+# indexes.sql); a user without the role may call no function, before the
+# move or after it, and APP with it every one, TAV_VERSION included.
 #
 # The engine: this machine's Firebird 3.0; with FB_DEBROOT set (test/
 # engine.sh run fb4) Firebird 4.0 in that Debian 13 root, with FB_HOME set
@@ -60,9 +61,23 @@ fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-server-move.XXXXXX")
 server_pid= client_pids=()
+# A background shell and every process under it (its isql, through wrappers
+# on other engines), from /proc: no procps needed.
+children() {  # the pids whose parent is $parent
+    local f line rest
+    for f in /proc/[0-9]*/stat; do
+        { read -r line < "$f"; } 2>/dev/null || continue
+        rest=${line##*) }   # after the command name, which may hold spaces
+        set -- $rest
+        [ "$2" = "$parent" ] && { f=${f#/proc/}; echo "${f%/stat}"; }
+    done
+}
+descendants() { local c parent=$1; for c in $(children); do echo "$c"; descendants "$c"; done; }
+# shellcheck disable=SC2046  # one pid a word
+kill_tree() { kill -KILL "$1" $(descendants "$1") 2>/dev/null || true; }
 cleanup() {
     local p
-    for p in "${client_pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+    for p in "${client_pids[@]}"; do kill_tree "$p"; done
     stop_server
     rm -rf "$tmp"
 }
@@ -275,18 +290,44 @@ echo "server: pid $server_pid, 127.0.0.1:$port"
 # The reconnecting applications: fresh connections in a loop until the file
 # stop exists, by turns as APP (with the role) and as SYSDBA.  Each run's
 # output is kept with its start time (ms since the epoch).
+#
+# The server (seen on Firebird 3.0.11 and 5.0.4) now and then never answers
+# a client whose attachment gfix -shut -force ended: that client's next
+# request stays unread in the server's socket, which the server no longer
+# polls (seen with no module loaded at all, docs/firebird-versions.md).
+# An application then waits for ever; here a run still going after
+# run_limit seconds is killed, as its user would end it, listed in
+# $tmp/unanswered, and the application connects again.  Only a run that the
+# shutdown had cut short may end so (checked below).
+run_limit=30
+watchdog() {  # watchdog PID RUN: PID killed after run_limit s; ends on SIGTERM
+    local s=
+    trap 'kill "$s" 2>/dev/null; exit 0' TERM
+    sleep "$run_limit" &
+    s=$!
+    wait "$s"
+    kill_tree "$1"
+    echo "$2" >> "$tmp/unanswered"
+}
 reconnecting() {
-    local r=$1 n=0 t
+    local r=$1 n=0 t run isql dog
     while [ ! -e "$tmp/stop" ]; do
         n=$((n + 1))
         t=$(date +%s%3N)
+        run=app$r.$n.$t
         if [ $((n % 2)) -eq 1 ]; then
             fb_isql "$root" -q -user APP -password "$app_password" -role CLERKS "$dsn" \
-                -i "$tmp/app$r.sql" > "$tmp/runs/app$r.$n.$t" 2>&1 || true
+                -i "$tmp/app$r.sql" > "$tmp/runs/$run" 2>&1 &
         else
             fb_isql "$root" -q -user SYSDBA -password "$password" "$dsn" \
-                -i "$tmp/app$r.sql" > "$tmp/runs/app$r.$n.$t" 2>&1 || true
+                -i "$tmp/app$r.sql" > "$tmp/runs/$run" 2>&1 &
         fi
+        isql=$!
+        watchdog "$isql" "$run" &
+        dog=$!
+        wait "$isql" 2>/dev/null || true  # (no "Killed" notice)
+        kill "$dog" 2>/dev/null || true
+        wait "$dog" || true
     done
 }
 start_reconnecting() {
@@ -426,27 +467,63 @@ attached 2 &
 client_pids+=($!)
 [ -z "$no_legacy_calls" ] || start_reconnecting
 sleep "$seconds"
+# Every reconnecting application has started a run since the database came
+# online (one that waited for the server's answer has reconnected since).
+newest_run() {  # newest_run ROW: the start time of its newest run
+    find "$tmp/runs" -name "app$1.*" -printf '%f\n' | sed 's/.*[.]//' | sort -n | tail -n 1
+}
+for _ in $(seq 1 $(( (run_limit + 30) * 10 ))); do
+    behind=
+    for r in "${rows[@]}"; do [ "$(newest_run "$r")" -gt "$online" ] 2>/dev/null || behind+=" $r"; done
+    [ -n "$behind" ] || break
+    sleep 0.1
+done
+[ -z "$behind" ] || echo "no run since the move, rows:$behind"
 touch "$tmp/stop"
-for p in "${client_pids[@]}"; do wait "$p" || true; done
+# Each application ends its run or round, then stops.
+for _ in $(seq 1 $(( (run_limit + 30) * 10 ))); do
+    running=0
+    for p in "${client_pids[@]}"; do kill -0 "$p" 2>/dev/null && running=1; done
+    [ "$running" -eq 1 ] || break
+    sleep 0.1
+done
+bad=0
+for p in "${client_pids[@]}"; do
+    kill -0 "$p" 2>/dev/null || continue
+    kill_tree "$p"
+    echo "an application still ran $((run_limit + 30)) s after the stop"
+    bad=$((bad + 1))
+done
+for p in "${client_pids[@]}"; do wait "$p" 2>/dev/null || true; done
 client_pids=()
 kill -0 "$server_pid" 2>/dev/null || fail "the server is NOT RUNNING"
 echo "server: still running"
 
 # A run that gfix -shut -force ended part-way: the lines before the
-# server's error are the start of one reference, and the error says why.
-cut_short() {  # cut_short RUN REFERENCE
+# server's error are the start of one reference (at least MIN lines,
+# default 1), and the error says why.
+cut_short() {  # cut_short RUN REFERENCE [MIN]
     grep -Eq '335544528|335544856|shutdown' "$1" || return 1
     local kept
     kept=$(sed -n '/Statement failed\|shutdown\|335544/q;p' "$1" | wc -l)
-    [ "$kept" -gt 0 ] || return 1
+    [ "$kept" -ge "${3:-1}" ] || return 1
     cmp -s <(head -n "$kept" "$1") <(head -n "$kept" "$2")
 }
-bad=0
+touch "$tmp/unanswered"
 for r in "${rows[@]}"; do
-    legacy=0 routines=0 refused=0 cut=0 late=0
+    legacy=0 routines=0 refused=0 cut=0 late=0 unanswered=0
     for f in "$tmp/runs/app$r".*; do
         t=${f##*.}
-        if cmp -s "$f" "$tmp/app$r.legacy"; then
+        if grep -qxF "$(basename "$f")" "$tmp/unanswered"; then
+            if [ "$t" -lt "$online" ] &&
+                { cut_short "$f" "$tmp/app$r.legacy" 0 || cut_short "$f" "$tmp/app$r.udr" 0; }; then
+                unanswered=$((unanswered + 1))
+            else
+                echo "row $r: a run got no answer for $run_limit s, and no shutdown had cut it short ($(basename "$f")):"
+                head -n 20 "$f"
+                bad=$((bad + 1))
+            fi
+        elif cmp -s "$f" "$tmp/app$r.legacy"; then
             legacy=$((legacy + 1))
             if [ "$t" -gt "$online" ]; then late=$((late + 1)); fi
         elif cmp -s "$f" "$tmp/app$r.udr"; then
@@ -465,8 +542,10 @@ for r in "${rows[@]}"; do
             bad=$((bad + 1))
         fi
     done
+    unanswered_note=
+    [ "$unanswered" -eq 0 ] || unanswered_note=", cut short and then not answered by the server $unanswered"
     echo "row $r: legacy answers $legacy, routines' answers $routines, refused by the shutdown" \
-         "$refused, cut short by it $cut"
+         "$refused, cut short by it $cut$unanswered_note"
     [ "$routines" -gt 0 ] || { echo "row $r: no run after the move"; bad=$((bad + 1)); }
     [ "$late" -eq 0 ] || { echo "row $r: $late runs after the move without the routines' answers"; bad=$((bad + 1)); }
 done
@@ -507,19 +586,7 @@ echo "grants: APP with the role called $allowed of 7, OTHER was refused $denied 
 
 # The move killed: the old database or the new one, never a mix.  The
 # move's isql is a child of the background shell (through wrappers on
-# other engines): every process under it is killed at once.
-children() {  # the pids whose parent is $1, from /proc (no procps needed)
-    local f line rest
-    for f in /proc/[0-9]*/stat; do
-        { read -r line < "$f"; } 2>/dev/null || continue
-        rest=${line##*) }   # after the command name, which may hold spaces
-        set -- $rest
-        [ "$2" = "$parent" ] && { f=${f#/proc/}; echo "${f%/stat}"; }
-    done
-}
-descendants() { local c parent=$1; for c in $(children); do echo "$c"; descendants "$c"; done; }
-# shellcheck disable=SC2046  # one pid a word
-kill_tree() { kill -KILL "$1" $(descendants "$1") 2>/dev/null || true; }
+# other engines): every process under it is killed at once (kill_tree).
 move_on() { fb_isql "$root" -q -user SYSDBA -password "$password" "$1" -i "$sql/tavUDR-move.sql"; }
 t0=$(date +%s%N)
 move_on "127.0.0.1/$port:$tmp/killtimed.fdb" > "$tmp/killtimed.out" 2>&1 ||
