@@ -306,8 +306,8 @@ watchdog() {  # watchdog PID RUN: PID killed after run_limit s; ends on SIGTERM
     sleep "$run_limit" &
     s=$!
     wait "$s"
+    echo "$2" >> "$tmp/unanswered"   # first: once isql dies, the application ends this watchdog
     kill_tree "$1"
-    echo "$2" >> "$tmp/unanswered"
 }
 reconnecting() {
     local r=$1 n=0 t run isql dog
