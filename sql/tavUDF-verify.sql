@@ -90,14 +90,14 @@ BEGIN
   FOR SELECT DISTINCT CAST(SUBSTRING(RDB$DESCRIPTION FROM 1 FOR POSITION(':' IN RDB$DESCRIPTION) - 1)
                            AS VARCHAR(63))
       FROM RDB$FUNCTIONS
-      WHERE RDB$LEGACY_FLAG = 1 AND UPPER(TRIM(RDB$MODULE_NAME)) CONTAINING 'TAVUDF'
+      WHERE RDB$LEGACY_FLAG = 1 AND UPPER(TRIM(TRAILING FROM RDB$MODULE_NAME)) CONTAINING 'TAVUDF'
         AND RDB$DESCRIPTION STARTING WITH 'tavUDF ' AND POSITION(':' IN RDB$DESCRIPTION) BETWEEN 2 AND 64
       INTO v
   DO
     IF (declared IS NULL) THEN
-      declared = TRIM(v);
+      declared = TRIM(TRAILING FROM v);
     ELSE IF (CHAR_LENGTH(declared) < 100) THEN
-      declared = declared || ' and ' || TRIM(v);
+      declared = declared || ' and ' || TRIM(TRAILING FROM v);
     ELSE IF (declared NOT LIKE '%...') THEN
       declared = declared || ' and more ...';
   VERIFY = 'tavUDF-verify: ' || COALESCE('module ' || module_version || ', ', '')
@@ -115,9 +115,9 @@ BEGIN
    * a FAIL line naming the function and the argument.  (The checks below call
    * only the names of tavUDF.sql.)
    */
-  FOR SELECT TRIM(RDB$FUNCTION_NAME), UPPER(TRIM(RDB$ENTRYPOINT)), RDB$RETURN_ARGUMENT
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), UPPER(TRIM(TRAILING FROM RDB$ENTRYPOINT)), RDB$RETURN_ARGUMENT
       FROM RDB$FUNCTIONS
-      WHERE RDB$LEGACY_FLAG = 1 AND UPPER(TRIM(RDB$MODULE_NAME)) CONTAINING 'TAVUDF'
+      WHERE RDB$LEGACY_FLAG = 1 AND UPPER(TRIM(TRAILING FROM RDB$MODULE_NAME)) CONTAINING 'TAVUDF'
       ORDER BY 1
       INTO fname, entry, ret
   DO

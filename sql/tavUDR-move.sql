@@ -89,7 +89,7 @@ END^
 /*
  * The checks: nothing changes unless every one holds.
  */
-EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(400)) AS
+EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(600) CHARACTER SET UTF8) AS
   DECLARE VERSION VARCHAR(20) = '1.4.0';  -- the version of this script and its module
   DECLARE SHUTDOWN_MODE INTEGER;
   DECLARE FUNCTION_READS BIGINT;
@@ -97,7 +97,17 @@ EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(400)) AS
   DECLARE GC_ATTACHMENTS INTEGER;
   DECLARE GC_POLICY VARCHAR(40);
   DECLARE IS_ADMIN BOOLEAN;
-  DECLARE NAME VARCHAR(63);
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE INDEX_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OBJECT_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OBJECT_TYPE SMALLINT;
+  DECLARE PACKAGE_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OBJECT_TEXT VARCHAR(300) CHARACTER SET UTF8;
+  DECLARE LISTED BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE OURS BOOLEAN;
+  DECLARE PATHS INTEGER;
+  DECLARE FOREIGN_OBJECTS INTEGER;
   DECLARE KIND INTEGER;
   DECLARE LEGACY INTEGER = 0;
   DECLARE MOVED VARCHAR(200) = ',';
@@ -106,12 +116,46 @@ EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(400)) AS
   DECLARE N INTEGER;
   DECLARE DONE INTEGER;
   DECLARE REFUSED DATE;
+  -- A name as a message shows it: as it is where it reads as a plain
+  -- identifier, else in double quotes (its own doubled), with control
+  -- characters as '?', so that " LIX" and LIX, or a name holding a line
+  -- break, are never shown as another.
+  DECLARE FUNCTION SHOWN (N VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS VARCHAR(130) CHARACTER SET UTF8
+  AS
+    DECLARE I INTEGER = 1;
+    DECLARE S VARCHAR(130) CHARACTER SET UTF8 = '';
+  BEGIN
+    IF (N IS NULL) THEN
+      RETURN '(none)';
+    IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
+      RETURN N;
+    WHILE (I <= CHAR_LENGTH(N)) DO
+    BEGIN
+      S = S || IIF(SUBSTRING(N FROM I FOR 1) < ' ', '?', SUBSTRING(N FROM I FOR 1));
+      I = I + 1;
+    END
+    RETURN '"' || REPLACE(S, '"', '""') || '"';
+  END
+  -- Whose code this script may run with its runner's rights: SYSDBA's, the
+  -- database owner's, and that of the users granted RDB$ADMIN in it.  Code
+  -- of anyone else runs, when this script runs it, with the rights of the
+  -- DBA who runs the script (PSQL runs as its caller on Firebird 3.0), and
+  -- so could grant its owner anything.
+  DECLARE FUNCTION TRUSTED_USER (WHO VARCHAR(63) CHARACTER SET UTF8) RETURNS BOOLEAN AS
+  BEGIN
+    RETURN WHO = 'SYSDBA'
+      OR WHO = (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE)
+      OR EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES
+                 WHERE RDB$RELATION_NAME = 'RDB$ADMIN' AND RDB$PRIVILEGE = 'M'
+                   AND RDB$USER = :WHO AND RDB$USER_TYPE = 8);
+  END
 BEGIN
   SHUTDOWN_MODE = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql SHUTDOWN_MODE');
   FUNCTION_READS = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql FUNCTION_READS');
   IF (FUNCTION_READS IS NULL) THEN
     REFUSED = CAST('tavUDR-move.sql: run the whole script' AS DATE);
-  IS_ADMIN = CURRENT_USER IN ('SYSDBA', (SELECT TRIM(MON$OWNER) FROM MON$DATABASE))
+  IS_ADMIN = CURRENT_USER IN ('SYSDBA', (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE))
              OR CURRENT_ROLE = 'RDB$ADMIN';
   IF (NOT IS_ADMIN) THEN
   BEGIN
@@ -142,7 +186,7 @@ BEGIN
     COLLECTOR = 'a "Garbage Collector" attachment';
   ELSE IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') STARTING WITH '3.') THEN
   BEGIN
-    IF (NOT (CURRENT_USER IN ('SYSDBA', (SELECT TRIM(MON$OWNER) FROM MON$DATABASE))
+    IF (NOT (CURRENT_USER IN ('SYSDBA', (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE))
              OR CURRENT_ROLE = 'RDB$ADMIN')) THEN
       COLLECTOR = 'only the owner or an administrator can tell';
   END
@@ -164,18 +208,21 @@ BEGIN
   -- routine of tavUDR.sql (0), or declared otherwise (-1).  POWER is one of
   -- them only where tavUDF-power-builtin.sql declared it: any other POWER is
   -- left alone.
-  FOR SELECT TRIM(RDB$FUNCTION_NAME),
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME),
              IIF(RDB$LEGACY_FLAG = 1 AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF', 1,
-                 IIF(RDB$ENGINE_NAME = 'UDR' AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!', 0, -1))
+                 IIF(RDB$ENGINE_NAME = 'UDR' AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!', 0, -1)),
+             TRIM(TRAILING FROM RDB$OWNER_NAME),
+             IIF(RDB$LEGACY_FLAG = 1, 'a legacy function', IIF(RDB$ENGINE_NAME IS NULL,
+                 'a PSQL function', 'an external function'))
       FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL
         AND (RDB$FUNCTION_NAME IN ('TAV_POWER', 'TAV_POWER_N18_4', 'FDOM', 'LIMPA', 'LIMPA_100',
                                    'STRBLOB', 'TAV_VERSION')
              OR RDB$FUNCTION_NAME = 'POWER' AND RDB$LEGACY_FLAG = 1
                 AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF'
-                AND TRIM(RDB$ENTRYPOINT) = 'Power')
+                AND TRIM(TRAILING FROM RDB$ENTRYPOINT) = 'Power')
       ORDER BY 1
-      INTO NAME, KIND
+      INTO NAME, KIND, OWNER_NAME, OBJECT_TEXT
   DO
   BEGIN
     IF (KIND = 1) THEN
@@ -185,20 +232,21 @@ BEGIN
     END
     ELSE IF (KIND = -1) THEN
     BEGIN
-      TAVUDR_MOVE_SQL = 'declared otherwise, neither by tavUDF.sql nor by tavUDR.sql: ' || NAME;
+      TAVUDR_MOVE_SQL = 'declared otherwise, neither by tavUDF.sql nor by tavUDR.sql: ' || NAME
+        || ' (' || OBJECT_TEXT || ' of ' || SHOWN(OWNER_NAME) || ')';
       SUSPEND;
       REASON = COALESCE(REASON, 'a name is declared otherwise (drop or rename it first)');
     END
   END
-  FOR SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL AND RDB$LEGACY_FLAG = 1
         AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF'
-        AND POSITION(',' || TRIM(RDB$FUNCTION_NAME) || ',' IN :MOVED) = 0
+        AND POSITION(',' || TRIM(TRAILING FROM RDB$FUNCTION_NAME) || ',' IN :MOVED) = 0
       ORDER BY 1
       INTO NAME
   DO
   BEGIN
-    TAVUDR_MOVE_SQL = 'stays legacy (a declaration of your own on tavUDF): ' || NAME;
+    TAVUDR_MOVE_SQL = 'stays legacy (a declaration of your own on tavUDF): ' || SHOWN(NAME);
     SUSPEND;
   END
   IF (LEGACY = 0 AND REASON IS NULL) THEN
@@ -241,7 +289,7 @@ BEGIN
   IF (LEGACY > 0) THEN
   BEGIN
     N = 0;
-    FOR SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS
+    FOR SELECT TRIM(TRAILING FROM RDB$TRIGGER_NAME) FROM RDB$TRIGGERS
         WHERE RDB$RELATION_NAME IS NULL AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0
           AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
         ORDER BY 1
@@ -249,8 +297,8 @@ BEGIN
     DO
     BEGIN
       N = N + 1;
-      TAVUDR_MOVE_SQL = 'active database trigger: ' || NAME || '   (for the move: ALTER TRIGGER '
-        || NAME || ' INACTIVE, then ACTIVE again)';
+      TAVUDR_MOVE_SQL = 'active database trigger: ' || SHOWN(NAME) || '   (for the move: ALTER TRIGGER '
+        || SHOWN(NAME) || ' INACTIVE, then ACTIVE again)';
       SUSPEND;
     END
     IF (N > 0) THEN
@@ -261,25 +309,36 @@ BEGIN
       REASON = COALESCE(REASON, 'database triggers are active');
     END
   END
-  IF (LEGACY > 0 AND COLLECTOR IS NOT NULL) THEN
+  -- Code of other users in the indexes.  Computing an index's keys and
+  -- rebuilding it (below) runs whatever its expression or condition calls,
+  -- with the rights of this script's runner: a PSQL function, procedure or
+  -- package, the triggers of a table such code writes to, and what each of
+  -- those calls in turn, as the dependencies record them.  The move does
+  -- neither for an index that reaches code owned by anyone but SYSDBA, the
+  -- database's owner or an administrator (TRUSTED_USER), apart from the routines
+  -- of tavUDR, whoever declared them: it names the index, the code and its
+  -- owner, and changes nothing.  A chain of more than 10,000 paths is not
+  -- followed to its end, and refused as well.
+  IF (LEGACY > 0) THEN
   BEGIN
-    N = 0;
+    FOREIGN_OBJECTS = 0;
     FOR
-      -- The active expression indexes that may reach an external routine:
-      -- every one whose dependencies do not prove that it reaches none.  An
-      -- expression reaches a function directly, through a computed column,
-      -- a stored function, a procedure, a package, or an EXECUTE STATEMENT
-      -- inside any of them (which leaves no dependency at all), so an index
-      -- is proven clear only when every dependency is a column of a table
-      -- (followed through computed columns to what those depend on), a
-      -- collation or a character set; one with no recorded dependencies is
+      -- The active indexes that may reach an external routine: every
+      -- expression index (its expression: dependencies of type 6) and every
+      -- partial index of Firebird 5 and later (its condition: type 37) whose
+      -- dependencies do not prove that it reaches none.  An expression
+      -- reaches a function directly, through a computed column, a stored
+      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
+      -- of them (which leaves no dependency at all), so an index is proven
+      -- clear only when every dependency is a column of a table (followed
+      -- through computed columns to what those depend on), a collation or a
+      -- character set; an expression index with no recorded dependencies is
       -- not.
       WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
           SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
                  D.RDB$FIELD_NAME, 0
           FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
-            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE = 6
-          WHERE I.RDB$EXPRESSION_BLR IS NOT NULL
+            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
         UNION ALL
           -- a computed column: what its expression depends on (the column's
           -- domain, RDB$nnn, is the dependent of type 3)
@@ -293,8 +352,177 @@ BEGIN
           JOIN RDB$DEPENDENCIES D
             ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
           WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
-      SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I
-      WHERE I.RDB$EXPRESSION_BLR IS NOT NULL AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
+        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+        AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
+        AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
+             OR EXISTS (
+               SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                 AND R.DEPTH < 32
+                 AND R.ON_TYPE IS DISTINCT FROM 11 AND R.ON_TYPE IS DISTINCT FROM 17
+                 AND NOT (R.ON_TYPE = 0 AND R.FIELD_NAME IS NOT NULL
+                          AND EXISTS (SELECT 1 FROM RDB$RELATIONS T
+                                      WHERE T.RDB$RELATION_NAME = R.ON_NAME
+                                        AND T.RDB$VIEW_BLR IS NULL)))
+             OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                          AND R.DEPTH >= 32))
+      ORDER BY 1
+      INTO INDEX_NAME
+    DO
+    BEGIN
+      PATHS = 0;
+      LISTED = '|';
+      FOR WITH RECURSIVE CODE (ON_NAME, ON_TYPE, PACKAGE_NAME, FIELD_NAME, IN_CODE, DEPTH) AS (
+              SELECT D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE, D.RDB$PACKAGE_NAME,
+                     D.RDB$FIELD_NAME, 0, 0
+              FROM RDB$DEPENDENCIES D
+              WHERE D.RDB$DEPENDENT_NAME = :INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
+            UNION ALL
+              -- what code calls (dependent types: 2 trigger, 5 procedure, 15
+              -- function, 18 package, 19 package body; a packaged routine's
+              -- dependencies are its package's), what a computed column's
+              -- expression (3) or a view (1) reads
+              SELECT D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE, D.RDB$PACKAGE_NAME,
+                     D.RDB$FIELD_NAME, IIF(D.RDB$DEPENDENT_TYPE = 3, C.IN_CODE, 1), C.DEPTH + 1
+              FROM CODE C JOIN RDB$DEPENDENCIES D ON
+                   (C.ON_TYPE IN (2, 5, 15) AND C.PACKAGE_NAME IS NULL
+                    AND D.RDB$DEPENDENT_NAME = C.ON_NAME AND D.RDB$DEPENDENT_TYPE = C.ON_TYPE
+                    AND D.RDB$PACKAGE_NAME IS NULL)
+                OR (C.ON_TYPE IN (5, 15) AND C.PACKAGE_NAME IS NOT NULL
+                    AND D.RDB$DEPENDENT_NAME = C.PACKAGE_NAME AND D.RDB$DEPENDENT_TYPE IN (18, 19))
+                OR (C.ON_TYPE IN (18, 19)
+                    AND D.RDB$DEPENDENT_NAME = C.ON_NAME AND D.RDB$DEPENDENT_TYPE IN (18, 19))
+                OR (C.ON_TYPE = 0 AND C.FIELD_NAME IS NOT NULL AND D.RDB$DEPENDENT_TYPE = 3
+                    AND D.RDB$DEPENDENT_NAME = (
+                      SELECT FIRST 1 RF.RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS RF
+                      JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+                      WHERE RF.RDB$RELATION_NAME = C.ON_NAME AND RF.RDB$FIELD_NAME = C.FIELD_NAME
+                        AND F.RDB$COMPUTED_BLR IS NOT NULL))
+                OR (C.ON_TYPE = 0 AND D.RDB$DEPENDENT_NAME = C.ON_NAME AND D.RDB$DEPENDENT_TYPE = 1)
+              WHERE C.DEPTH < 32
+            UNION ALL
+              -- a table that code refers to: its triggers, which fire when the
+              -- code writes to it
+              SELECT T.RDB$TRIGGER_NAME, 2, NULL, NULL, 1, C.DEPTH + 1
+              FROM CODE C JOIN RDB$TRIGGERS T ON T.RDB$RELATION_NAME = C.ON_NAME
+              WHERE C.ON_TYPE = 0 AND C.IN_CODE = 1 AND C.FIELD_NAME IS NULL AND C.DEPTH < 32)
+          SELECT TRIM(TRAILING FROM ON_NAME), ON_TYPE, TRIM(TRAILING FROM PACKAGE_NAME) FROM CODE
+          INTO OBJECT_NAME, OBJECT_TYPE, PACKAGE_NAME
+      DO
+      BEGIN
+        PATHS = PATHS + 1;
+        IF (PATHS > 10000) THEN
+          LEAVE;
+        OWNER_NAME = NULL;
+        OURS = FALSE;
+        OBJECT_TEXT = NULL;
+        IF (OBJECT_TYPE IN (5, 15, 18, 19) AND (PACKAGE_NAME IS NOT NULL OR OBJECT_TYPE > 15)) THEN
+        BEGIN
+          OBJECT_TEXT = 'PACKAGE ' || SHOWN(COALESCE(PACKAGE_NAME, OBJECT_NAME));
+          SELECT FIRST 1 TRIM(TRAILING FROM RDB$OWNER_NAME), COALESCE(RDB$SYSTEM_FLAG, 0) = 1
+            FROM RDB$PACKAGES WHERE RDB$PACKAGE_NAME = COALESCE(:PACKAGE_NAME, :OBJECT_NAME)
+            INTO OWNER_NAME, OURS;
+        END
+        ELSE IF (OBJECT_TYPE = 15) THEN
+        BEGIN
+          OBJECT_TEXT = 'FUNCTION ' || SHOWN(OBJECT_NAME);
+          -- least trusted first, should one name stand for several
+          SELECT FIRST 1 TRIM(TRAILING FROM RDB$OWNER_NAME),
+                 COALESCE(RDB$SYSTEM_FLAG, 0) = 1
+                 OR (RDB$ENGINE_NAME = 'UDR' AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!')
+            FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = :OBJECT_NAME AND RDB$PACKAGE_NAME IS NULL
+            ORDER BY 2
+            INTO OWNER_NAME, OURS;
+        END
+        ELSE IF (OBJECT_TYPE = 5) THEN
+        BEGIN
+          OBJECT_TEXT = 'PROCEDURE ' || SHOWN(OBJECT_NAME);
+          SELECT FIRST 1 TRIM(TRAILING FROM RDB$OWNER_NAME), COALESCE(RDB$SYSTEM_FLAG, 0) = 1
+            FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :OBJECT_NAME AND RDB$PACKAGE_NAME IS NULL
+            ORDER BY 2
+            INTO OWNER_NAME, OURS;
+        END
+        ELSE IF (OBJECT_TYPE = 2) THEN
+        BEGIN
+          -- a trigger is its table's owner's
+          OBJECT_TEXT = 'TRIGGER ' || SHOWN(OBJECT_NAME);
+          SELECT FIRST 1 TRIM(TRAILING FROM R.RDB$OWNER_NAME), COALESCE(T.RDB$SYSTEM_FLAG, 0) = 1
+            FROM RDB$TRIGGERS T LEFT JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = T.RDB$RELATION_NAME
+            WHERE T.RDB$TRIGGER_NAME = :OBJECT_NAME
+            ORDER BY 2
+            INTO OWNER_NAME, OURS;
+        END
+        IF (OBJECT_TEXT IS NOT NULL AND OURS IS NOT TRUE
+            AND (OWNER_NAME IS NULL OR TRUSTED_USER(OWNER_NAME) IS NOT TRUE)
+            AND POSITION('|' || OBJECT_TEXT || '|' IN LISTED) = 0) THEN
+        BEGIN
+          FOREIGN_OBJECTS = FOREIGN_OBJECTS + 1;
+          LISTED = LISTED || OBJECT_TEXT || '|';
+          TAVUDR_MOVE_SQL = 'index ' || SHOWN(INDEX_NAME) || ' runs ' || OBJECT_TEXT || ' of '
+            || COALESCE(SHOWN(OWNER_NAME), 'an owner it does not name');
+          SUSPEND;
+        END
+      END
+      IF (PATHS > 10000) THEN
+      BEGIN
+        FOREIGN_OBJECTS = FOREIGN_OBJECTS + 1;
+        TAVUDR_MOVE_SQL = 'index ' || SHOWN(INDEX_NAME) || ' reaches code through more than '
+          || '10,000 paths of dependencies: not followed to their end';
+        SUSPEND;
+      END
+    END
+    IF (FOREIGN_OBJECTS > 0) THEN
+    BEGIN
+      TAVUDR_MOVE_SQL = 'The move computes the keys of these indexes and rebuilds them with your '
+        || 'rights, and so would run that code as you. Either the index''s owner makes it '
+        || 'inactive before the move (ALTER INDEX name INACTIVE) and active again after it, or '
+        || 'you review the code and take it over (recreate it as your own), then run the move '
+        || 'again.';
+      SUSPEND;
+      REASON = COALESCE(REASON, 'an index runs code of another user');
+    END
+  END
+  IF (LEGACY > 0 AND COLLECTOR IS NOT NULL) THEN
+  BEGIN
+    N = 0;
+    FOR
+      -- The active indexes that may reach an external routine: every
+      -- expression index (its expression: dependencies of type 6) and every
+      -- partial index of Firebird 5 and later (its condition: type 37) whose
+      -- dependencies do not prove that it reaches none.  An expression
+      -- reaches a function directly, through a computed column, a stored
+      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
+      -- of them (which leaves no dependency at all), so an index is proven
+      -- clear only when every dependency is a column of a table (followed
+      -- through computed columns to what those depend on), a collation or a
+      -- character set; an expression index with no recorded dependencies is
+      -- not.
+      WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
+          SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+                 D.RDB$FIELD_NAME, 0
+          FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
+            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
+        UNION ALL
+          -- a computed column: what its expression depends on (the column's
+          -- domain, RDB$nnn, is the dependent of type 3)
+          SELECT R.INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+                 D.RDB$FIELD_NAME, R.DEPTH + 1
+          FROM REACH R
+          JOIN RDB$RELATION_FIELDS RF
+            ON RF.RDB$RELATION_NAME = R.ON_NAME AND RF.RDB$FIELD_NAME = R.FIELD_NAME
+          JOIN RDB$FIELDS F
+            ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE AND F.RDB$COMPUTED_BLR IS NOT NULL
+          JOIN RDB$DEPENDENCIES D
+            ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
+          WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
+        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
         AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
         AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
              OR EXISTS (
@@ -308,14 +536,18 @@ BEGIN
              OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
                           AND R.DEPTH >= 32))
       UNION
-      SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES
-      WHERE RDB$EXPRESSION_BLR IS NOT NULL AND RDB$INDEX_INACTIVE = 1
-        AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+      -- The inactive expression and partial indexes: ALTER INDEX ... ACTIVE
+      -- builds each with whatever its expression or condition calls then.
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE I.RDB$INDEX_INACTIVE = 1 AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
+        AND (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
       INTO NAME
     DO
     BEGIN
       N = N + 1;
-      TAVUDR_MOVE_SQL = 'expression index that may call a routine: ' || NAME;
+      TAVUDR_MOVE_SQL = 'expression index that may call a routine: ' || SHOWN(NAME);
       SUSPEND;
     END
     IF (N > 0) THEN
@@ -352,7 +584,7 @@ BEGIN
                         WHERE RDB$FUNCTION_NAME = L.N AND RDB$PACKAGE_NAME IS NULL)
       INTO NAME
   DO
-    ADDED = ADDED || TRIM(NAME) || ',';
+    ADDED = ADDED || TRIM(TRAILING FROM NAME) || ',';
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql MOVED', MOVED);
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql ADDED', ADDED);
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql VERSION', VERSION);
@@ -440,9 +672,9 @@ COMMENT ON FUNCTION TAV_VERSION IS 'the version of the module the server has loa
  */
 SET TERM ^;
 EXECUTE BLOCK AS
-  DECLARE NAME VARCHAR(63);
-  DECLARE INFO VARCHAR(1000);
-  DECLARE WHO VARCHAR(63);
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE INFO VARCHAR(1000) CHARACTER SET UTF8;
+  DECLARE WHO VARCHAR(63) CHARACTER SET UTF8;
   DECLARE WHO_TYPE SMALLINT;
   DECLARE MOVED VARCHAR(200);
   DECLARE ADDED VARCHAR(200);
@@ -464,7 +696,8 @@ CREATE OR ALTER FUNCTION POWER (X DOUBLE PRECISION, Y DOUBLE PRECISION)
     EXECUTE STATEMENT 'COMMENT ON FUNCTION POWER IS '
       || '''x raised to the power y, DOUBLE PRECISION, in place of the built-in POWER''';
   END
-  FOR SELECT TRIM(RDB$FUNCTION_NAME), CAST(RDB$DESCRIPTION AS VARCHAR(1000)) FROM RDB$FUNCTIONS
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), CAST(SUBSTRING(RDB$DESCRIPTION FROM 1 FOR 1000) AS VARCHAR(1000) CHARACTER SET UTF8)
+      FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL AND RDB$ENGINE_NAME = 'UDR'
         AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!'
         AND (RDB$FUNCTION_NAME IN ('TAV_POWER', 'TAV_POWER_N18_4', 'FDOM', 'LIMPA', 'LIMPA_100',
@@ -481,14 +714,14 @@ CREATE OR ALTER FUNCTION POWER (X DOUBLE PRECISION, Y DOUBLE PRECISION)
     -- A routine that is new here: EXECUTE for each user and role that holds
     -- it on every function moved (not the owners' own privileges).
     IF (POSITION(',' || NAME || ',' IN ADDED) > 0) THEN
-      FOR SELECT DISTINCT TRIM(P.RDB$USER), P.RDB$USER_TYPE FROM RDB$USER_PRIVILEGES P
+      FOR SELECT DISTINCT TRIM(TRAILING FROM P.RDB$USER), P.RDB$USER_TYPE FROM RDB$USER_PRIVILEGES P
           WHERE P.RDB$PRIVILEGE = 'X' AND P.RDB$OBJECT_TYPE = 15 AND P.RDB$USER_TYPE IN (8, 13)
             AND P.RDB$GRANTOR IS DISTINCT FROM P.RDB$USER
-            AND POSITION(',' || TRIM(P.RDB$RELATION_NAME) || ',' IN :MOVED) > 0
+            AND POSITION(',' || TRIM(TRAILING FROM P.RDB$RELATION_NAME) || ',' IN :MOVED) > 0
             AND NOT EXISTS (
               SELECT 1 FROM RDB$FUNCTIONS F
               WHERE F.RDB$PACKAGE_NAME IS NULL
-                AND POSITION(',' || TRIM(F.RDB$FUNCTION_NAME) || ',' IN :MOVED) > 0
+                AND POSITION(',' || TRIM(TRAILING FROM F.RDB$FUNCTION_NAME) || ',' IN :MOVED) > 0
                 AND NOT EXISTS (
                   SELECT 1 FROM RDB$USER_PRIVILEGES Q
                   WHERE Q.RDB$RELATION_NAME = F.RDB$FUNCTION_NAME AND Q.RDB$OBJECT_TYPE = 15
@@ -504,47 +737,102 @@ END^
 SET TERM ;^
 
 /*
- * The expression indexes that may reach a routine, with the routines'
- * keys.  Each index's expression is first computed over its table in this
- * transaction, where the names are already the routines: a key that cannot
- * be computed, or keys that collide in a UNIQUE index, would make the
- * rebuild fail at the COMMIT, so the script names the index and the row (by
- * its primary key, else its RDB$DB_KEY) or the key, and changes nothing.
- * Then each index is rebuilt with ALTER INDEX ... ACTIVE, which takes
- * effect at the COMMIT.  Inactive expression indexes stay inactive;
- * ALTER INDEX ... ACTIVE builds one with the routines.
+ * The expression and partial indexes that may reach a routine, with the
+ * routines' keys.  Each index's expression (or, for a partial index on
+ * columns, its columns) and its condition are first computed over its table
+ * in this transaction, where the names are already the routines: a key that
+ * cannot be computed, a condition that cannot be, or keys that collide in a
+ * UNIQUE index, would make the rebuild fail at the COMMIT, so the script
+ * names the index and the row (by its primary key, else its RDB$DB_KEY) or
+ * the key, and changes nothing.  Then each index is rebuilt with ALTER INDEX
+ * ... ACTIVE, which takes effect at the COMMIT.  Inactive expression indexes
+ * stay inactive; ALTER INDEX ... ACTIVE builds one with the routines.  The
+ * texts of expressions and conditions are read as blobs, of any length, and
+ * shown cut to 200 characters.
  */
 SET TERM ^;
-EXECUTE BLOCK RETURNS (INDEX_NAME VARCHAR(63), PROBLEM VARCHAR(400)) AS
-  DECLARE NAME VARCHAR(63);
-  DECLARE TABLE_NAME VARCHAR(63);
-  DECLARE E VARCHAR(8000);
+EXECUTE BLOCK RETURNS (INDEX_NAME VARCHAR(130) CHARACTER SET UTF8,
+                       PROBLEM VARCHAR(600) CHARACTER SET UTF8) AS
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE COLUMN_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE TABLE_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE E BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE CONDITION BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE HAS_EXPRESSION BOOLEAN;
+  DECLARE HAS_CONDITIONS BOOLEAN;
+  DECLARE KEYS BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE KEY_LIST BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE NOT_NULL BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE WHERE_TEXT BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE SHOWN_TEXT VARCHAR(210) CHARACTER SET UTF8;
   DECLARE IS_UNIQUE SMALLINT;
-  DECLARE T VARCHAR(70);
-  DECLARE ROW_KEY VARCHAR(2000);
+  DECLARE T VARCHAR(130) CHARACTER SET UTF8;
   DECLARE DBK CHAR(8) CHARACTER SET OCTETS;
   DECLARE N BIGINT;
-  DECLARE KEY_TEXT VARCHAR(400);
+  DECLARE VALUE_TEXT VARCHAR(64) CHARACTER SET UTF8;
+  DECLARE KEY_TEXT VARCHAR(400) CHARACTER SET UTF8;
   DECLARE FAILED SMALLINT;
   DECLARE PROBLEMS INTEGER = 0;
   DECLARE DONE INTEGER;
+  -- A name as a message shows it: as it is where it reads as a plain
+  -- identifier, else in double quotes (its own doubled), with control
+  -- characters as '?', so that " LIX" and LIX, or a name holding a line
+  -- break, are never shown as another.
+  DECLARE FUNCTION SHOWN (N VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS VARCHAR(130) CHARACTER SET UTF8
+  AS
+    DECLARE I INTEGER = 1;
+    DECLARE S VARCHAR(130) CHARACTER SET UTF8 = '';
+  BEGIN
+    IF (N IS NULL) THEN
+      RETURN '(none)';
+    IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
+      RETURN N;
+    WHILE (I <= CHAR_LENGTH(N)) DO
+    BEGIN
+      S = S || IIF(SUBSTRING(N FROM I FOR 1) < ' ', '?', SUBSTRING(N FROM I FOR 1));
+      I = I + 1;
+    END
+    RETURN '"' || REPLACE(S, '"', '""') || '"';
+  END
+  -- NAME quoted for SQL text.
+  DECLARE FUNCTION QUOTED (N VARCHAR(63) CHARACTER SET UTF8) RETURNS VARCHAR(130) CHARACTER SET UTF8
+  AS
+  BEGIN
+    RETURN '"' || REPLACE(N, '"', '""') || '"';
+  END
+  -- A text as a message shows it: its first 200 characters, '...' after
+  -- them where it is longer.
+  DECLARE FUNCTION CUT (S BLOB SUB_TYPE TEXT CHARACTER SET UTF8) RETURNS VARCHAR(210) CHARACTER SET UTF8
+  AS
+  BEGIN
+    IF (CHAR_LENGTH(S) > 200) THEN
+      RETURN CAST(SUBSTRING(S FROM 1 FOR 200) AS VARCHAR(200) CHARACTER SET UTF8) || '...';
+    RETURN CAST(S AS VARCHAR(200) CHARACTER SET UTF8);
+  END
 BEGIN
+  -- Partial indexes (Firebird 5 and later) keep their condition's text in
+  -- RDB$INDICES.RDB$CONDITION_SOURCE, a column older servers lack.
+  HAS_CONDITIONS = EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS
+                           WHERE RDB$RELATION_NAME = 'RDB$INDICES'
+                             AND RDB$FIELD_NAME = 'RDB$CONDITION_SOURCE');
   FOR
-      -- The active expression indexes that may reach an external routine:
-      -- every one whose dependencies do not prove that it reaches none.  An
-      -- expression reaches a function directly, through a computed column,
-      -- a stored function, a procedure, a package, or an EXECUTE STATEMENT
-      -- inside any of them (which leaves no dependency at all), so an index
-      -- is proven clear only when every dependency is a column of a table
-      -- (followed through computed columns to what those depend on), a
-      -- collation or a character set; one with no recorded dependencies is
+      -- The active indexes that may reach an external routine: every
+      -- expression index (its expression: dependencies of type 6) and every
+      -- partial index of Firebird 5 and later (its condition: type 37) whose
+      -- dependencies do not prove that it reaches none.  An expression
+      -- reaches a function directly, through a computed column, a stored
+      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
+      -- of them (which leaves no dependency at all), so an index is proven
+      -- clear only when every dependency is a column of a table (followed
+      -- through computed columns to what those depend on), a collation or a
+      -- character set; an expression index with no recorded dependencies is
       -- not.
       WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
           SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
                  D.RDB$FIELD_NAME, 0
           FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
-            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE = 6
-          WHERE I.RDB$EXPRESSION_BLR IS NOT NULL
+            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
         UNION ALL
           -- a computed column: what its expression depends on (the column's
           -- domain, RDB$nnn, is the dependent of type 3)
@@ -558,8 +846,11 @@ BEGIN
           JOIN RDB$DEPENDENCIES D
             ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
           WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
-      SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I
-      WHERE I.RDB$EXPRESSION_BLR IS NOT NULL AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
+        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
         AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
         AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
              OR EXISTS (
@@ -573,82 +864,145 @@ BEGIN
              OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
                           AND R.DEPTH >= 32))
       ORDER BY 1
-      INTO INDEX_NAME
+      INTO NAME
   DO
   BEGIN
-    SELECT TRIM(RDB$RELATION_NAME), CAST(RDB$EXPRESSION_SOURCE AS VARCHAR(8000)),
-           COALESCE(RDB$UNIQUE_FLAG, 0)
-      FROM RDB$INDICES WHERE RDB$INDEX_NAME = :INDEX_NAME
-      INTO TABLE_NAME, E, IS_UNIQUE;
-    T = '"' || REPLACE(TABLE_NAME, '"', '""') || '"';
+    INDEX_NAME = SHOWN(NAME);
+    SELECT TRIM(TRAILING FROM RDB$RELATION_NAME), RDB$EXPRESSION_SOURCE,
+           RDB$EXPRESSION_BLR IS NOT NULL, COALESCE(RDB$UNIQUE_FLAG, 0)
+      FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NAME
+      INTO TABLE_NAME, E, HAS_EXPRESSION, IS_UNIQUE;
+    T = QUOTED(TABLE_NAME);
+    CONDITION = NULL;
+    IF (HAS_CONDITIONS) THEN
+      EXECUTE STATEMENT ('SELECT RDB$CONDITION_SOURCE FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?')
+        (NAME) INTO CONDITION;
+    -- The condition's text, without its WHERE.
+    IF (CONDITION IS NOT NULL) THEN
+    BEGIN
+      CONDITION = TRIM(LEADING FROM CONDITION);
+      IF (UPPER(CAST(SUBSTRING(CONDITION FROM 1 FOR 6) AS VARCHAR(6) CHARACTER SET UTF8))
+          SIMILAR TO 'WHERE[[:WHITESPACE:](]') THEN
+        CONDITION = SUBSTRING(CONDITION FROM 6);
+    END
+    -- The keys: the expression, or the index's columns.
+    KEYS = NULL;
+    KEY_LIST = NULL;
+    NOT_NULL = NULL;
+    IF (HAS_EXPRESSION) THEN
+    BEGIN
+      KEYS = E || ' AS K';
+      KEY_LIST = 'K';
+      NOT_NULL = 'K IS NOT NULL';
+    END
+    ELSE
+    BEGIN
+      N = 0;
+      FOR SELECT TRIM(TRAILING FROM RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS
+          WHERE RDB$INDEX_NAME = :NAME ORDER BY RDB$FIELD_POSITION
+          INTO COLUMN_NAME
+      DO
+      BEGIN
+        N = N + 1;
+        KEYS = COALESCE(KEYS || ', ', '') || QUOTED(COLUMN_NAME) || ' AS K' || N;
+        KEY_LIST = COALESCE(KEY_LIST || ', ', '') || 'K' || N;
+        NOT_NULL = COALESCE(NOT_NULL || ' AND ', '') || 'K' || N || ' IS NOT NULL';
+      END
+    END
+    WHERE_TEXT = COALESCE(' WHERE (' || CONDITION || ')', '');
+    SHOWN_TEXT = COALESCE(CUT(E) || COALESCE(' ' || CUT('WHERE ' || CONDITION), ''),
+                          CUT('WHERE ' || CONDITION), '');
     FAILED = 0;
     -- Every key as the routines compute it, from the rows themselves (PLAN
     -- ... NATURAL: the index itself still holds the legacy keys, and the
     -- optimizer would read them for the same expression).  An index made
     -- before the server kept the expression's text has none: its rebuild is
     -- checked only at the COMMIT.
-    IF (E IS NOT NULL) THEN
+    IF ((HAS_EXPRESSION AND E IS NOT NULL OR NOT HAS_EXPRESSION AND CONDITION IS NOT NULL)
+        AND KEYS IS NOT NULL) THEN
     BEGIN
       BEGIN
-        EXECUTE STATEMENT 'SELECT COUNT(' || E || ') FROM ' || T || ' PLAN (' || T || ' NATURAL)'
+        EXECUTE STATEMENT 'SELECT COUNT(' || IIF(HAS_EXPRESSION, E, '*') || ') FROM ' || T
+          || WHERE_TEXT || ' PLAN (' || T || ' NATURAL)'
           INTO N;
         WHEN ANY DO FAILED = 1;
       END
       IF (FAILED = 1) THEN
       BEGIN
-        -- The first row whose key fails, named by its primary key where the
-        -- table has one.
-        ROW_KEY = NULL;
-        FOR SELECT TRIM(S.RDB$FIELD_NAME)
-            FROM RDB$RELATION_CONSTRAINTS C JOIN RDB$INDEX_SEGMENTS S
-              ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME
-            WHERE C.RDB$RELATION_NAME = :TABLE_NAME AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'
-            ORDER BY S.RDB$FIELD_POSITION
-            INTO NAME
-        DO
-          ROW_KEY = COALESCE(ROW_KEY || ' || '', '' || ', '') || ''''
-            || REPLACE(NAME, '''', '''''') || ' = '' || COALESCE(CAST("'
-            || REPLACE(NAME, '"', '""') || '" AS VARCHAR(100)), ''NULL'')';
+        -- The first row whose key or condition fails.
         FOR EXECUTE STATEMENT 'SELECT RDB$DB_KEY FROM ' || T INTO DBK DO
         BEGIN
           BEGIN
-            EXECUTE STATEMENT ('SELECT COUNT(' || E || ') FROM ' || T || ' WHERE RDB$DB_KEY = ?')
+            EXECUTE STATEMENT ('SELECT COUNT(' || IIF(HAS_EXPRESSION, E, '*') || ') FROM ' || T
+                               || ' WHERE RDB$DB_KEY = ?'
+                               || COALESCE(' AND (' || CONDITION || ')', ''))
               (DBK) INTO N;
             WHEN ANY DO FAILED = 2;
           END
           IF (FAILED = 2) THEN
             LEAVE;
         END
+        -- That row named by its primary key where the table has one: each
+        -- column's value, the first 60 characters of it.
         KEY_TEXT = NULL;
-        IF (FAILED = 2 AND ROW_KEY IS NOT NULL) THEN
-        BEGIN
-          EXECUTE STATEMENT ('SELECT ' || ROW_KEY || ' FROM ' || T || ' WHERE RDB$DB_KEY = ?')
-            (DBK) INTO KEY_TEXT;
-          WHEN ANY DO KEY_TEXT = NULL;
-        END
-        PROBLEM = 'its key cannot be computed for '
-          || COALESCE('the row ' || KEY_TEXT || ' of ', 'a row of ') || TABLE_NAME || ': ' || E;
+        IF (FAILED = 2) THEN
+          FOR SELECT TRIM(TRAILING FROM S.RDB$FIELD_NAME)
+              FROM RDB$RELATION_CONSTRAINTS C JOIN RDB$INDEX_SEGMENTS S
+                ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME
+              WHERE C.RDB$RELATION_NAME = :TABLE_NAME AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'
+              ORDER BY S.RDB$FIELD_POSITION
+              INTO COLUMN_NAME
+          DO
+          BEGIN
+            VALUE_TEXT = NULL;
+            BEGIN
+              EXECUTE STATEMENT ('SELECT CAST(SUBSTRING(' || QUOTED(COLUMN_NAME) || ' FROM 1 FOR 61) '
+                                 || 'AS VARCHAR(61) CHARACTER SET UTF8) FROM ' || T
+                                 || ' WHERE RDB$DB_KEY = ?')
+                (DBK) INTO VALUE_TEXT;
+              VALUE_TEXT = COALESCE(IIF(CHAR_LENGTH(VALUE_TEXT) > 60,
+                                        LEFT(VALUE_TEXT, 60) || '...', VALUE_TEXT), 'NULL');
+              WHEN ANY DO VALUE_TEXT = '(a value)';
+            END
+            IF (CHAR_LENGTH(COALESCE(KEY_TEXT, '')) < 200) THEN
+              KEY_TEXT = COALESCE(KEY_TEXT || ', ', '') || SHOWN(COLUMN_NAME) || ' = ' || VALUE_TEXT;
+            ELSE IF (KEY_TEXT NOT LIKE '%, ...') THEN
+              KEY_TEXT = KEY_TEXT || ', ...';
+          END
+        PROBLEM = TRIM(IIF(HAS_EXPRESSION, 'its key', 'its condition')) || ' cannot be computed for '
+          || COALESCE('the row ' || KEY_TEXT || ' of ', 'a row of ') || SHOWN(TABLE_NAME) || ': '
+          || SHOWN_TEXT;
         PROBLEMS = PROBLEMS + 1;
         SUSPEND;
       END
       ELSE IF (IS_UNIQUE = 1) THEN
       BEGIN
         N = 0;
-        EXECUTE STATEMENT 'SELECT FIRST 1 CAST(K AS VARCHAR(400)), COUNT(*) FROM (SELECT '
-          || E || ' AS K FROM ' || T || ' PLAN (' || T || ' NATURAL)) '
-          || 'WHERE K IS NOT NULL GROUP BY K HAVING COUNT(*) > 1'
-          INTO KEY_TEXT, N;
+        KEY_TEXT = NULL;
+        EXECUTE STATEMENT 'SELECT FIRST 1 COUNT(*) FROM (SELECT ' || KEYS || ' FROM ' || T
+          || WHERE_TEXT || ' PLAN (' || T || ' NATURAL)) WHERE ' || NOT_NULL
+          || ' GROUP BY ' || KEY_LIST || ' HAVING COUNT(*) > 1'
+          INTO N;
+        IF (N > 1 AND HAS_EXPRESSION) THEN
+        BEGIN
+          EXECUTE STATEMENT 'SELECT FIRST 1 CAST(SUBSTRING(K FROM 1 FOR 61) AS VARCHAR(61) '
+            || 'CHARACTER SET UTF8) FROM (SELECT ' || KEYS || ' FROM ' || T || WHERE_TEXT
+            || ' PLAN (' || T || ' NATURAL)) WHERE K IS NOT NULL GROUP BY K HAVING COUNT(*) > 1'
+            INTO KEY_TEXT;
+          KEY_TEXT = IIF(CHAR_LENGTH(KEY_TEXT) > 60, LEFT(KEY_TEXT, 60) || '...', KEY_TEXT);
+          WHEN ANY DO KEY_TEXT = NULL;
+        END
         IF (N > 1) THEN
         BEGIN
-          PROBLEM = 'UNIQUE, but ' || N || ' rows of ' || TABLE_NAME || ' have the key '
-            || COALESCE(KEY_TEXT, '(a value)') || ': ' || E;
+          PROBLEM = 'UNIQUE, but ' || N || ' rows of ' || SHOWN(TABLE_NAME) || ' have the key '
+            || COALESCE(KEY_TEXT, '(a value)') || ': ' || SHOWN_TEXT;
           PROBLEMS = PROBLEMS + 1;
           SUSPEND;
         END
       END
     END
     IF (PROBLEMS = 0) THEN
-      EXECUTE STATEMENT 'ALTER INDEX "' || REPLACE(INDEX_NAME, '"', '""') || '" ACTIVE';
+      EXECUTE STATEMENT 'ALTER INDEX ' || QUOTED(NAME) || ' ACTIVE';
   END
   IF (PROBLEMS > 0) THEN
   BEGIN
@@ -669,15 +1023,36 @@ COMMIT;
  * move changed no dependency).
  */
 SET TERM ^;
-EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(400)) AS
-  DECLARE NAME VARCHAR(63);
+EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(600) CHARACTER SET UTF8) AS
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
   DECLARE MOVED VARCHAR(200);
   DECLARE DONE INTEGER;
+  -- A name as a message shows it: as it is where it reads as a plain
+  -- identifier, else in double quotes (its own doubled), with control
+  -- characters as '?', so that " LIX" and LIX, or a name holding a line
+  -- break, are never shown as another.
+  DECLARE FUNCTION SHOWN (N VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS VARCHAR(130) CHARACTER SET UTF8
+  AS
+    DECLARE I INTEGER = 1;
+    DECLARE S VARCHAR(130) CHARACTER SET UTF8 = '';
+  BEGIN
+    IF (N IS NULL) THEN
+      RETURN '(none)';
+    IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
+      RETURN N;
+    WHILE (I <= CHAR_LENGTH(N)) DO
+    BEGIN
+      S = S || IIF(SUBSTRING(N FROM I FOR 1) < ' ', '?', SUBSTRING(N FROM I FOR 1));
+      I = I + 1;
+    END
+    RETURN '"' || REPLACE(S, '"', '""') || '"';
+  END
 BEGIN
   MOVED = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql MOVED');
-  FOR SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL AND RDB$ENGINE_NAME = 'UDR'
-        AND POSITION(',' || TRIM(RDB$FUNCTION_NAME) || ',' IN :MOVED) > 0
+        AND POSITION(',' || TRIM(TRAILING FROM RDB$FUNCTION_NAME) || ',' IN :MOVED) > 0
       ORDER BY 1
       INTO NAME
   DO
@@ -686,21 +1061,22 @@ BEGIN
     SUSPEND;
   END
   FOR
-      -- The active expression indexes that may reach an external routine:
-      -- every one whose dependencies do not prove that it reaches none.  An
-      -- expression reaches a function directly, through a computed column,
-      -- a stored function, a procedure, a package, or an EXECUTE STATEMENT
-      -- inside any of them (which leaves no dependency at all), so an index
-      -- is proven clear only when every dependency is a column of a table
-      -- (followed through computed columns to what those depend on), a
-      -- collation or a character set; one with no recorded dependencies is
+      -- The active indexes that may reach an external routine: every
+      -- expression index (its expression: dependencies of type 6) and every
+      -- partial index of Firebird 5 and later (its condition: type 37) whose
+      -- dependencies do not prove that it reaches none.  An expression
+      -- reaches a function directly, through a computed column, a stored
+      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
+      -- of them (which leaves no dependency at all), so an index is proven
+      -- clear only when every dependency is a column of a table (followed
+      -- through computed columns to what those depend on), a collation or a
+      -- character set; an expression index with no recorded dependencies is
       -- not.
       WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
           SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
                  D.RDB$FIELD_NAME, 0
           FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
-            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE = 6
-          WHERE I.RDB$EXPRESSION_BLR IS NOT NULL
+            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
         UNION ALL
           -- a computed column: what its expression depends on (the column's
           -- domain, RDB$nnn, is the dependent of type 3)
@@ -714,8 +1090,11 @@ BEGIN
           JOIN RDB$DEPENDENCIES D
             ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
           WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
-      SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I
-      WHERE I.RDB$EXPRESSION_BLR IS NOT NULL AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
+        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
         AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
         AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
              OR EXISTS (
@@ -732,16 +1111,22 @@ BEGIN
       INTO NAME
   DO
   BEGIN
-    TAVUDR_MOVE_SQL = 'index rebuilt: ' || NAME;
+    TAVUDR_MOVE_SQL = 'index rebuilt: ' || SHOWN(NAME);
     SUSPEND;
   END
-  FOR SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES
-      WHERE RDB$EXPRESSION_BLR IS NOT NULL AND RDB$INDEX_INACTIVE = 1
+  FOR
+      -- The inactive expression and partial indexes: ALTER INDEX ... ACTIVE
+      -- builds each with whatever its expression or condition calls then.
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE I.RDB$INDEX_INACTIVE = 1 AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
+        AND (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
       ORDER BY 1
       INTO NAME
   DO
   BEGIN
-    TAVUDR_MOVE_SQL = 'index inactive, left so (ALTER INDEX ... ACTIVE builds it): ' || NAME;
+    TAVUDR_MOVE_SQL = 'index inactive, left so (ALTER INDEX ... ACTIVE builds it): ' || SHOWN(NAME);
     SUSPEND;
   END
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql MOVED', NULL);

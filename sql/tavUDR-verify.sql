@@ -100,9 +100,9 @@ BEGIN
       INTO v
   DO
     IF (declared IS NULL) THEN
-      declared = TRIM(v);
+      declared = TRIM(TRAILING FROM v);
     ELSE IF (CHAR_LENGTH(declared) < 100) THEN
-      declared = declared || ' and ' || TRIM(v);
+      declared = declared || ' and ' || TRIM(TRAILING FROM v);
     ELSE IF (declared NOT LIKE '%...') THEN
       declared = declared || ' and more ...';
   -- The module's own version, from the module the server has loaded.
@@ -123,7 +123,7 @@ BEGIN
    * every load refuse one they cannot serve); this lists each with a pass or
    * a FAIL line naming the routine and the argument.
    */
-  FOR SELECT TRIM(RDB$FUNCTION_NAME), TRIM(SUBSTRING(TRIM(RDB$ENTRYPOINT) FROM 8))
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(SUBSTRING(TRIM(TRAILING FROM RDB$ENTRYPOINT) FROM 8))
       FROM RDB$FUNCTIONS
       WHERE RDB$ENGINE_NAME = 'UDR' AND RDB$PACKAGE_NAME IS NULL AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!'
       ORDER BY 1
@@ -182,7 +182,7 @@ BEGIN
                 IIF(ftype <> 37, 'VARCHAR needed',
                     IIF(result_text = 1 AND cset IS DISTINCT FROM result_cset,
                         'the text blob''s character set needed ('
-                        || COALESCE((SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$CHARACTER_SETS
+                        || COALESCE((SELECT TRIM(TRAILING FROM RDB$CHARACTER_SET_NAME) FROM RDB$CHARACTER_SETS
                                      WHERE RDB$CHARACTER_SET_ID = :result_cset), result_cset)
                         || '): its bytes go into the blob as they are', NULL)))
           WHEN 'Version' THEN
@@ -208,10 +208,10 @@ BEGIN
   END
   -- tavUDR has functions only: a trigger or a procedure declared on it
   -- fails with "Entry point not found" when it runs.
-  FOR SELECT 'trigger ' || TRIM(RDB$TRIGGER_NAME), TRIM(RDB$ENTRYPOINT) FROM RDB$TRIGGERS
+  FOR SELECT 'trigger ' || TRIM(TRAILING FROM RDB$TRIGGER_NAME), TRIM(TRAILING FROM RDB$ENTRYPOINT) FROM RDB$TRIGGERS
       WHERE RDB$ENGINE_NAME = 'UDR' AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!'
       UNION ALL
-      SELECT 'procedure ' || TRIM(RDB$PROCEDURE_NAME), TRIM(RDB$ENTRYPOINT) FROM RDB$PROCEDURES
+      SELECT 'procedure ' || TRIM(TRAILING FROM RDB$PROCEDURE_NAME), TRIM(TRAILING FROM RDB$ENTRYPOINT) FROM RDB$PROCEDURES
       WHERE RDB$ENGINE_NAME = 'UDR' AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!'
       ORDER BY 1
       INTO fname, entry
@@ -247,7 +247,7 @@ BEGIN
     COLLECTOR = 'a "Garbage Collector" attachment';
   ELSE IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') STARTING WITH '3.') THEN
   BEGIN
-    IF (NOT (CURRENT_USER IN ('SYSDBA', (SELECT TRIM(MON$OWNER) FROM MON$DATABASE))
+    IF (NOT (CURRENT_USER IN ('SYSDBA', (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE))
              OR CURRENT_ROLE = 'RDB$ADMIN')) THEN
       COLLECTOR = 'only the owner or an administrator can tell';
   END
@@ -266,21 +266,22 @@ BEGIN
   END
   n = 0;
   FOR
-      -- The active expression indexes that may reach an external routine:
-      -- every one whose dependencies do not prove that it reaches none.  An
-      -- expression reaches a function directly, through a computed column,
-      -- a stored function, a procedure, a package, or an EXECUTE STATEMENT
-      -- inside any of them (which leaves no dependency at all), so an index
-      -- is proven clear only when every dependency is a column of a table
-      -- (followed through computed columns to what those depend on), a
-      -- collation or a character set; one with no recorded dependencies is
+      -- The active indexes that may reach an external routine: every
+      -- expression index (its expression: dependencies of type 6) and every
+      -- partial index of Firebird 5 and later (its condition: type 37) whose
+      -- dependencies do not prove that it reaches none.  An expression
+      -- reaches a function directly, through a computed column, a stored
+      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
+      -- of them (which leaves no dependency at all), so an index is proven
+      -- clear only when every dependency is a column of a table (followed
+      -- through computed columns to what those depend on), a collation or a
+      -- character set; an expression index with no recorded dependencies is
       -- not.
       WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
           SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
                  D.RDB$FIELD_NAME, 0
           FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
-            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE = 6
-          WHERE I.RDB$EXPRESSION_BLR IS NOT NULL
+            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
         UNION ALL
           -- a computed column: what its expression depends on (the column's
           -- domain, RDB$nnn, is the dependent of type 3)
@@ -294,8 +295,11 @@ BEGIN
           JOIN RDB$DEPENDENCIES D
             ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
           WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
-      SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I
-      WHERE I.RDB$EXPRESSION_BLR IS NOT NULL AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
+        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
         AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
         AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
              OR EXISTS (
@@ -317,7 +321,7 @@ BEGIN
     BEGIN
       IF (n = 1) THEN
       BEGIN
-        VERIFY = 'note  expression indexes may call routines (' || TRIM(v) || ', ...): run this as '
+        VERIFY = 'note  expression indexes may call routines (' || TRIM(TRAILING FROM v) || ', ...): run this as '
           || 'the owner or an administrator to check the garbage collector';
         SUSPEND;
       END
@@ -325,7 +329,7 @@ BEGIN
     ELSE IF (COLLECTOR IS NOT NULL) THEN
     BEGIN
       failed = failed + 1;
-      VERIFY = 'FAIL  index ' || TRIM(v) || ' may call routines under a background garbage '
+      VERIFY = 'FAIL  index ' || TRIM(TRAILING FROM v) || ' may call routines under a background garbage '
         || 'collector (' || COLLECTOR || '): it crashes the server - set GCPolicy = cooperative '
         || '(README.md)';
       SUSPEND;

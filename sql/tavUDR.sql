@@ -53,7 +53,7 @@ EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(400)) AS
   DECLARE DONE INTEGER;
   DECLARE REFUSED DATE;
 BEGIN
-  GRANTEE = TRIM(GRANTEE);
+  GRANTEE = TRIM(TRAILING FROM GRANTEE);
   IF (UPPER(GRANTEE) = 'PUBLIC') THEN
     GRANT_TO = 'PUBLIC';
   ELSE IF (EXISTS (SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = :GRANTEE)) THEN
@@ -87,7 +87,7 @@ EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(400)) AS
   DECLARE LEGACIES INTEGER = 0;
   DECLARE REFUSED DATE;
 BEGIN
-  FOR SELECT TRIM(RDB$FUNCTION_NAME),
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME),
              IIF(RDB$LEGACY_FLAG = 1 AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF', 1, 0)
       FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL
@@ -135,7 +135,7 @@ EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(400)) AS
   DECLARE IS_ADMIN BOOLEAN;
   DECLARE REFUSED DATE;
 BEGIN
-  IS_ADMIN = CURRENT_USER IN ('SYSDBA', (SELECT TRIM(MON$OWNER) FROM MON$DATABASE))
+  IS_ADMIN = CURRENT_USER IN ('SYSDBA', (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE))
              OR CURRENT_ROLE = 'RDB$ADMIN';
   IF (NOT IS_ADMIN) THEN
   BEGIN
@@ -239,7 +239,7 @@ BEGIN
   VERSION = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR.sql VERSION');
   IF (GRANT_TO IS NULL OR VERSION IS NULL) THEN
     DONE = CAST('tavUDR.sql: run the whole script' AS DATE);
-  FOR SELECT TRIM(RDB$FUNCTION_NAME), CAST(RDB$DESCRIPTION AS VARCHAR(1000)) FROM RDB$FUNCTIONS
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), CAST(RDB$DESCRIPTION AS VARCHAR(1000)) FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL AND RDB$ENGINE_NAME = 'UDR'
         AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!'
         AND RDB$FUNCTION_NAME IN ('TAV_POWER', 'TAV_POWER_N18_4', 'FDOM', 'LIMPA', 'LIMPA_100',
@@ -299,7 +299,7 @@ BEGIN
     COLLECTOR = 'a "Garbage Collector" attachment';
   ELSE IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') STARTING WITH '3.') THEN
   BEGIN
-    IF (NOT (CURRENT_USER IN ('SYSDBA', (SELECT TRIM(MON$OWNER) FROM MON$DATABASE))
+    IF (NOT (CURRENT_USER IN ('SYSDBA', (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE))
              OR CURRENT_ROLE = 'RDB$ADMIN')) THEN
       COLLECTOR = 'only the owner or an administrator can tell';
   END
@@ -320,21 +320,22 @@ BEGIN
   BEGIN
     N = 0;
     FOR
-      -- The active expression indexes that may reach an external routine:
-      -- every one whose dependencies do not prove that it reaches none.  An
-      -- expression reaches a function directly, through a computed column,
-      -- a stored function, a procedure, a package, or an EXECUTE STATEMENT
-      -- inside any of them (which leaves no dependency at all), so an index
-      -- is proven clear only when every dependency is a column of a table
-      -- (followed through computed columns to what those depend on), a
-      -- collation or a character set; one with no recorded dependencies is
+      -- The active indexes that may reach an external routine: every
+      -- expression index (its expression: dependencies of type 6) and every
+      -- partial index of Firebird 5 and later (its condition: type 37) whose
+      -- dependencies do not prove that it reaches none.  An expression
+      -- reaches a function directly, through a computed column, a stored
+      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
+      -- of them (which leaves no dependency at all), so an index is proven
+      -- clear only when every dependency is a column of a table (followed
+      -- through computed columns to what those depend on), a collation or a
+      -- character set; an expression index with no recorded dependencies is
       -- not.
       WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
           SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
                  D.RDB$FIELD_NAME, 0
           FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
-            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE = 6
-          WHERE I.RDB$EXPRESSION_BLR IS NOT NULL
+            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
         UNION ALL
           -- a computed column: what its expression depends on (the column's
           -- domain, RDB$nnn, is the dependent of type 3)
@@ -348,8 +349,11 @@ BEGIN
           JOIN RDB$DEPENDENCIES D
             ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
           WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
-      SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I
-      WHERE I.RDB$EXPRESSION_BLR IS NOT NULL AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
+        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
         AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
         AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
              OR EXISTS (
