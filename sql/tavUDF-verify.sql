@@ -53,17 +53,21 @@ EXECUTE BLOCK AS
 BEGIN
   RDB$SET_CONTEXT('USER_SESSION', 'TAVUDF_VERIFY_FAILED', NULL);
 END^
-EXECUTE BLOCK RETURNS (VERIFY VARCHAR(220)) AS
+EXECUTE BLOCK RETURNS (VERIFY VARCHAR(600) CHARACTER SET UTF8) AS
   DECLARE module_version VARCHAR(32);
-  DECLARE declared VARCHAR(190);
-  DECLARE v VARCHAR(63);
-  DECLARE fname VARCHAR(63);
-  DECLARE entry VARCHAR(63);
+  DECLARE declared VARCHAR(190) CHARACTER SET UTF8;
+  DECLARE v VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE fname VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE entry VARCHAR(255) CHARACTER SET UTF8;
+  DECLARE owner_name VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE what VARCHAR(40);
+  DECLARE not_ours VARCHAR(200) = '|';
+  DECLARE skipped VARCHAR(63);
   DECLARE pos SMALLINT;
   DECLARE ftype SMALLINT;
   DECLARE n INTEGER;
   DECLARE bad INTEGER;
-  DECLARE why VARCHAR(120);
+  DECLARE why VARCHAR(200) CHARACTER SET UTF8;
   DECLARE ret SMALLINT;
   DECLARE mech SMALLINT;
   DECLARE flen INTEGER;
@@ -84,13 +88,64 @@ EXECUTE BLOCK RETURNS (VERIFY VARCHAR(220)) AS
   DECLARE bytes VARCHAR(520) = q'{x'0102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9FA0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF'}';
   DECLARE passed INTEGER = 0;
   DECLARE failed INTEGER = 0;
+  -- A name as a message shows it: as it is where it reads as a plain
+  -- identifier, else in double quotes (its own doubled), with control
+  -- characters as '?', so that " LIX" and LIX, or a name holding a line
+  -- break, are never shown as another.
+  DECLARE FUNCTION SHOWN (N VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS VARCHAR(130) CHARACTER SET UTF8
+  AS
+    DECLARE I INTEGER = 1;
+    DECLARE S VARCHAR(130) CHARACTER SET UTF8 = '';
+  BEGIN
+    IF (N IS NULL) THEN
+      RETURN '(none)';
+    IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
+      RETURN N;
+    WHILE (I <= CHAR_LENGTH(N)) DO
+    BEGIN
+      S = S || IIF(SUBSTRING(N FROM I FOR 1) < ' ', '?', SUBSTRING(N FROM I FOR 1));
+      I = I + 1;
+    END
+    RETURN '"' || REPLACE(S, '"', '""') || '"';
+  END
+  -- The names of tavUDF.sql that the checks call, each with its entry
+  -- point.  A check calls a name only where every function of that name is
+  -- the declaration tavUDF.sql makes (OURS): anything else of that name
+  -- is somebody's code, which the checks would run with the rights of
+  -- whoever runs this script.
+  DECLARE PROCEDURE CALLED RETURNS (NAME VARCHAR(63), ENTRY VARCHAR(63)) AS
+  BEGIN
+    FOR SELECT N, E FROM (
+    SELECT CAST('TAV_POWER' AS VARCHAR(63)), CAST('POWER' AS VARCHAR(63)) FROM RDB$DATABASE
+    UNION ALL SELECT 'FDOM', 'FDOM' FROM RDB$DATABASE
+    UNION ALL SELECT 'LIMPA', 'LIMPA' FROM RDB$DATABASE
+    UNION ALL SELECT 'LIMPA_100', 'LIMPA' FROM RDB$DATABASE
+    UNION ALL SELECT 'STRBLOB', 'STRBLOB' FROM RDB$DATABASE
+    ) AS called (N, E) INTO NAME, ENTRY
+    DO
+      SUSPEND;
+  END
 BEGIN
+  FOR SELECT C.NAME FROM CALLED C
+      WHERE EXISTS (SELECT 1 FROM RDB$FUNCTIONS
+                    WHERE RDB$FUNCTION_NAME = C.NAME AND RDB$PACKAGE_NAME IS NULL
+                      AND (RDB$LEGACY_FLAG = 1
+                           AND UPPER(TRIM(TRAILING FROM RDB$ENTRYPOINT)) = C.ENTRY
+                           AND UPPER(TRIM(TRAILING FROM RDB$MODULE_NAME))
+                               SIMILAR TO '(%[/\])?TAVUDF(.SO|.DLL)?') IS NOT TRUE)
+      INTO fname
+  DO
+    not_ours = not_ours || fname || '|';
+
   -- The versions.  A declaration's comment starts with its version, as
   -- 'tavUDF X.Y.Z: what it does'; each version found is named.
   FOR SELECT DISTINCT CAST(SUBSTRING(RDB$DESCRIPTION FROM 1 FOR POSITION(':' IN RDB$DESCRIPTION) - 1)
-                           AS VARCHAR(63))
+                           AS VARCHAR(63) CHARACTER SET UTF8)
       FROM RDB$FUNCTIONS
       WHERE RDB$LEGACY_FLAG = 1 AND UPPER(TRIM(TRAILING FROM RDB$MODULE_NAME)) CONTAINING 'TAVUDF'
+        AND RDB$FUNCTION_NAME IN (SELECT NAME FROM CALLED)
+        AND POSITION('|' || TRIM(TRAILING FROM RDB$FUNCTION_NAME) || '|' IN :not_ours) = 0
         AND RDB$DESCRIPTION STARTING WITH 'tavUDF ' AND POSITION(':' IN RDB$DESCRIPTION) BETWEEN 2 AND 64
       INTO v
   DO
@@ -136,7 +191,7 @@ BEGIN
     BEGIN
       bad = bad + 1;
       failed = failed + 1;
-      VERIFY = 'FAIL declaration ' || fname || ' (' || entry || '): ' || TRIM(why);
+      VERIFY = 'FAIL declaration ' || SHOWN(fname) || ' (' || entry || '): ' || TRIM(why);
       SUSPEND;
     END
     ELSE
@@ -178,7 +233,7 @@ BEGIN
         BEGIN
           bad = bad + 1;
           failed = failed + 1;
-          VERIFY = 'FAIL declaration ' || fname || ' (' || entry || ') '
+          VERIFY = 'FAIL declaration ' || SHOWN(fname) || ' (' || entry || ') '
                         || IIF(pos = 0, 'result', 'argument ' || pos) || ': ' || TRIM(why) || ', declared '
                         || CASE ftype WHEN 7 THEN 'SMALLINT' WHEN 8 THEN 'INTEGER' WHEN 10 THEN 'FLOAT'
                              WHEN 12 THEN 'DATE' WHEN 13 THEN 'TIME' WHEN 14 THEN 'CHAR'
@@ -196,9 +251,27 @@ BEGIN
     IF (bad = 0) THEN
     BEGIN
       passed = passed + 1;
-      VERIFY = 'pass declaration ' || fname || ' (' || entry || ')';
+      VERIFY = 'pass declaration ' || SHOWN(fname) || ' (' || entry || ')';
       SUSPEND;
     END
+  END
+
+  -- The names that are not the declarations of tavUDF.sql: a FAIL
+  -- each, naming what it is and its owner.
+  FOR SELECT TRIM(TRAILING FROM F.RDB$FUNCTION_NAME), TRIM(TRAILING FROM F.RDB$OWNER_NAME),
+             IIF(F.RDB$LEGACY_FLAG = 1, 'a legacy function', IIF(F.RDB$ENGINE_NAME IS NULL,
+                 'a PSQL function', 'an external function'))
+      FROM RDB$FUNCTIONS F JOIN CALLED C ON C.NAME = F.RDB$FUNCTION_NAME
+      WHERE F.RDB$PACKAGE_NAME IS NULL
+        AND POSITION('|' || TRIM(TRAILING FROM F.RDB$FUNCTION_NAME) || '|' IN :not_ours) > 0
+      ORDER BY 1
+      INTO fname, owner_name, what
+  DO
+  BEGIN
+    failed = failed + 1;
+    VERIFY = 'FAIL  ' || fname || ' is ' || TRIM(what) || ' of ' || SHOWN(owner_name)
+      || ', not the function of tavUDF.sql: no check calls it';
+    SUSPEND;
   END
 
   FOR SELECT TRIM(c), TRIM(o), TRIM(a) FROM (
@@ -290,6 +363,18 @@ BEGIN
     UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB(NULL))}', '=', q'{0}' FROM RDB$DATABASE
   ) AS checks (c, o, a) INTO :call_text, :op, :answer DO
   BEGIN
+    skipped = NULL;
+    FOR SELECT NAME FROM CALLED INTO v DO
+      IF (POSITION('|' || v || '|' IN not_ours) > 0 AND POSITION(v || '(' IN call_text) > 0) THEN
+        skipped = v;
+    IF (skipped IS NOT NULL) THEN
+    BEGIN
+      failed = failed + 1;
+      VERIFY = 'FAIL  ' || call_text || ': not run, ' || skipped || ' is not the function of '
+        || 'tavUDF.sql';
+      SUSPEND;
+      CONTINUE;
+    END
     -- A text answer is compared with its length; one in bytes is shown in hex.
     is_bytes = IIF(answer STARTING WITH 'x''' OR POSITION(':BYTES' IN answer) > 0, 1, 0);
     test_text = CASE op
