@@ -26,6 +26,33 @@ SET TERM ^;
 EXECUTE BLOCK AS BEGIN END^
 SET TERM ;^
 SET BAIL OFF;
+-- Built-in functions this script calls.  A function declared with the name
+-- of one of these (REPLACE, ABS, ...) takes its place in every statement
+-- compiled afterwards: this script would run it with its runner's rights,
+-- and quote names with it.  Such a declaration stops the script here,
+-- before it has changed anything.  This block itself calls none of them.
+SET BAIL ON;
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE REFUSED DATE;
+BEGIN
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
+      FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL
+        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'LPAD',
+                                  'REPLACE', 'RPAD', 'RDB$GET_CONTEXT', 'RDB$SET_CONTEXT',
+                                  'RDB$ROLE_IN_USE')
+      ORDER BY 1
+      INTO NAME, OWNER_NAME
+  DO
+    REFUSED = CAST('tavUDF-power-builtin.sql stopped before it changed anything: the function ' || NAME
+                   || ' of ' || OWNER_NAME || ' takes the place of the built-in ' || NAME
+                   || ', which this script calls; drop or rename it first' AS DATE);
+END^
+SET TERM ;^
+SET BAIL OFF;
 SET TERM ^;
 EXECUTE BLOCK RETURNS (TAVUDF_POWER_BUILTIN_SQL VARCHAR(400)) AS
   DECLARE GRANTEE VARCHAR(255) CHARACTER SET UTF8 =

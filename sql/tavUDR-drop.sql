@@ -24,18 +24,67 @@ SET TERM ^;
 EXECUTE BLOCK AS BEGIN END^
 SET TERM ;^
 SET BAIL OFF;
+-- Built-in functions this script calls.  A function declared with the name
+-- of one of these (REPLACE, ABS, ...) takes its place in every statement
+-- compiled afterwards: this script would run it with its runner's rights,
+-- and quote names with it.  Such a declaration stops the script here,
+-- before it has changed anything.  This block itself calls none of them.
+SET BAIL ON;
 SET TERM ^;
-EXECUTE BLOCK RETURNS (TAVUDR_DROP_SQL VARCHAR(400)) AS
+EXECUTE BLOCK AS
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE REFUSED DATE;
+BEGIN
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
+      FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL
+        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'LPAD',
+                                  'REPLACE', 'RPAD', 'RDB$GET_CONTEXT', 'RDB$SET_CONTEXT',
+                                  'RDB$ROLE_IN_USE')
+      ORDER BY 1
+      INTO NAME, OWNER_NAME
+  DO
+    REFUSED = CAST('tavUDR-drop.sql stopped before it changed anything: the function ' || NAME
+                   || ' of ' || OWNER_NAME || ' takes the place of the built-in ' || NAME
+                   || ', which this script calls; drop or rename it first' AS DATE);
+END^
+SET TERM ;^
+SET BAIL OFF;
+SET TERM ^;
+EXECUTE BLOCK RETURNS (TAVUDR_DROP_SQL VARCHAR(600) CHARACTER SET UTF8) AS
   DECLARE IS_ADMIN BOOLEAN;
-  DECLARE NAME VARCHAR(63);
-  DECLARE OWNER_NAME VARCHAR(63);
-  DECLARE WHO VARCHAR(63);
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE WHO VARCHAR(63) CHARACTER SET UTF8;
   DECLARE WHO_TYPE SMALLINT;
-  DECLARE GRANTOR VARCHAR(63);
+  DECLARE GRANTOR VARCHAR(63) CHARACTER SET UTF8;
   DECLARE FROM_WHO VARCHAR(140);
   DECLARE USED INTEGER = 0;
   DECLARE DROPPED VARCHAR(1000) = '';
   DECLARE REFUSED DATE;
+  -- A name as a message shows it: as it is where it reads as a plain
+  -- identifier, else in double quotes (its own doubled), with control
+  -- characters as '?', so that " LIX" and LIX, or a name holding a line
+  -- break, are never shown as another.
+  DECLARE FUNCTION SHOWN (N VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS VARCHAR(130) CHARACTER SET UTF8
+  AS
+    DECLARE I INTEGER = 1;
+    DECLARE S VARCHAR(130) CHARACTER SET UTF8 = '';
+  BEGIN
+    IF (N IS NULL) THEN
+      RETURN '(none)';
+    N = TRIM(TRAILING FROM N);  -- a name's pad in the catalogue
+    IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
+      RETURN N;
+    WHILE (I <= CHAR_LENGTH(N)) DO
+    BEGIN
+      S = S || IIF(SUBSTRING(N FROM I FOR 1) < ' ', '?', SUBSTRING(N FROM I FOR 1));
+      I = I + 1;
+    END
+    RETURN '"' || REPLACE(S, '"', '""') || '"';
+  END
 BEGIN
   IS_ADMIN = CURRENT_USER IN ('SYSDBA', (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE))
              OR CURRENT_ROLE = 'RDB$ADMIN';
@@ -62,7 +111,7 @@ BEGIN
       INTO NAME
   DO
   BEGIN
-    TAVUDR_DROP_SQL = 'left alone, not a routine of tavUDR.sql: ' || NAME;
+    TAVUDR_DROP_SQL = 'left alone, not a routine of tavUDR.sql: ' || SHOWN(NAME);
     SUSPEND;
   END
 
@@ -73,35 +122,38 @@ BEGIN
           AND RDB$FUNCTION_NAME IN ('TAV_POWER', 'TAV_POWER_N18_4', 'FDOM', 'LIMPA', 'LIMPA_100',
                                   'STRBLOB', 'TAV_VERSION', 'POWER')
           AND RDB$ENGINE_NAME = 'UDR' AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!')
-      SELECT DISTINCT TRIM(TRAILING FROM D.RDB$DEPENDED_ON_NAME) || ' is used by ' ||
+      SELECT DISTINCT SHOWN(D.RDB$DEPENDED_ON_NAME) || ' is used by ' ||
         CASE D.RDB$DEPENDENT_TYPE
-          WHEN 0 THEN 'TABLE ' || TRIM(TRAILING FROM D.RDB$DEPENDENT_NAME)
-          WHEN 1 THEN 'VIEW ' || TRIM(TRAILING FROM D.RDB$DEPENDENT_NAME)
+          WHEN 0 THEN 'TABLE ' || SHOWN(D.RDB$DEPENDENT_NAME)
+          WHEN 1 THEN 'VIEW ' || SHOWN(D.RDB$DEPENDENT_NAME)
           WHEN 2 THEN COALESCE(
-            (SELECT FIRST 1 'CHECK constraint ' || TRIM(TRAILING FROM C.RDB$CONSTRAINT_NAME) || ' of TABLE '
-                            || TRIM(TRAILING FROM R.RDB$RELATION_NAME)
+            (SELECT FIRST 1 'CHECK constraint ' || SHOWN(C.RDB$CONSTRAINT_NAME) || ' of TABLE '
+                            || SHOWN(R.RDB$RELATION_NAME)
              FROM RDB$CHECK_CONSTRAINTS C JOIN RDB$RELATION_CONSTRAINTS R
                ON R.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME
              WHERE C.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME),
-            'TRIGGER ' || TRIM(TRAILING FROM D.RDB$DEPENDENT_NAME))
+            'TRIGGER ' || SHOWN(D.RDB$DEPENDENT_NAME))
           WHEN 3 THEN COALESCE(
             (SELECT FIRST 1 TRIM(IIF(R.RDB$VIEW_BLR IS NULL, 'computed column', 'column')) || ' '
-                            || TRIM(TRAILING FROM F.RDB$FIELD_NAME) || ' of '
+                            || SHOWN(F.RDB$FIELD_NAME) || ' of '
                             || TRIM(IIF(R.RDB$VIEW_BLR IS NULL, 'TABLE', 'VIEW')) || ' '
-                            || TRIM(TRAILING FROM F.RDB$RELATION_NAME)
+                            || SHOWN(F.RDB$RELATION_NAME)
              FROM RDB$RELATION_FIELDS F JOIN RDB$RELATIONS R
                ON R.RDB$RELATION_NAME = F.RDB$RELATION_NAME
              WHERE F.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME),
-            'DOMAIN ' || TRIM(TRAILING FROM D.RDB$DEPENDENT_NAME))
-          WHEN 4 THEN 'DOMAIN ' || TRIM(TRAILING FROM D.RDB$DEPENDENT_NAME)
-          WHEN 5 THEN 'PROCEDURE ' || TRIM(TRAILING FROM D.RDB$DEPENDENT_NAME)
-          WHEN 6 THEN 'INDEX ' || TRIM(TRAILING FROM D.RDB$DEPENDENT_NAME) || COALESCE(' of TABLE ' ||
-            (SELECT TRIM(TRAILING FROM I.RDB$RELATION_NAME) FROM RDB$INDICES I
+            'DOMAIN ' || SHOWN(D.RDB$DEPENDENT_NAME))
+          WHEN 4 THEN 'DOMAIN ' || SHOWN(D.RDB$DEPENDENT_NAME)
+          WHEN 5 THEN 'PROCEDURE ' || SHOWN(D.RDB$DEPENDENT_NAME)
+          WHEN 6 THEN 'INDEX ' || SHOWN(D.RDB$DEPENDENT_NAME) || COALESCE(' of TABLE ' ||
+            (SELECT SHOWN(I.RDB$RELATION_NAME) FROM RDB$INDICES I
              WHERE I.RDB$INDEX_NAME = D.RDB$DEPENDENT_NAME), '')
-          WHEN 15 THEN 'FUNCTION ' || TRIM(TRAILING FROM D.RDB$DEPENDENT_NAME)
-          WHEN 18 THEN 'PACKAGE ' || TRIM(TRAILING FROM D.RDB$DEPENDENT_NAME)
-          WHEN 19 THEN 'PACKAGE BODY ' || TRIM(TRAILING FROM D.RDB$DEPENDENT_NAME)
-          ELSE TRIM(TRAILING FROM D.RDB$DEPENDENT_NAME) || ' (object type ' || D.RDB$DEPENDENT_TYPE || ')'
+          WHEN 37 THEN 'the condition of INDEX ' || SHOWN(D.RDB$DEPENDENT_NAME) || COALESCE(' of TABLE ' ||
+            (SELECT SHOWN(I.RDB$RELATION_NAME) FROM RDB$INDICES I
+             WHERE I.RDB$INDEX_NAME = D.RDB$DEPENDENT_NAME), '')
+          WHEN 15 THEN 'FUNCTION ' || SHOWN(D.RDB$DEPENDENT_NAME)
+          WHEN 18 THEN 'PACKAGE ' || SHOWN(D.RDB$DEPENDENT_NAME)
+          WHEN 19 THEN 'PACKAGE BODY ' || SHOWN(D.RDB$DEPENDENT_NAME)
+          ELSE SHOWN(D.RDB$DEPENDENT_NAME) || ' (object type ' || D.RDB$DEPENDENT_TYPE || ')'
         END
       FROM RDB$DEPENDENCIES D JOIN MINE M ON M.NAME = D.RDB$DEPENDED_ON_NAME
       WHERE D.RDB$DEPENDED_ON_TYPE = 15

@@ -85,6 +85,36 @@ BEGIN
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql SHUTDOWN_MODE', SHUTDOWN_MODE);
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql FUNCTION_READS', FUNCTION_READS);
 END^
+SET TERM ;^
+-- Built-in functions this script calls.  A function declared with the name
+-- of one of these (REPLACE, ABS, ...) takes its place in every statement
+-- compiled afterwards: this script would run it with its runner's rights,
+-- and quote names with it.  Such a declaration stops the script here,
+-- before it has changed anything.  This block itself calls none of them.
+SET BAIL ON;
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE REFUSED DATE;
+BEGIN
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
+      FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL
+        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'LPAD',
+                                  'REPLACE', 'RPAD', 'RDB$GET_CONTEXT', 'RDB$SET_CONTEXT',
+                                  'RDB$ROLE_IN_USE')
+      ORDER BY 1
+      INTO NAME, OWNER_NAME
+  DO
+    REFUSED = CAST('tavUDR-move.sql stopped before it changed anything: the function ' || NAME
+                   || ' of ' || OWNER_NAME || ' takes the place of the built-in ' || NAME
+                   || ', which this script calls; drop or rename it first' AS DATE);
+END^
+SET TERM ;^
+SET BAIL OFF;
+SET BAIL ON;
+SET TERM ^;
 
 /*
  * The checks: nothing changes unless every one holds.
@@ -128,6 +158,7 @@ EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(600) CHARACTER SET UTF8) AS
   BEGIN
     IF (N IS NULL) THEN
       RETURN '(none)';
+    N = TRIM(TRAILING FROM N);  -- a name's pad in the catalogue
     IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
       RETURN N;
     WHILE (I <= CHAR_LENGTH(N)) DO
@@ -786,6 +817,7 @@ EXECUTE BLOCK RETURNS (INDEX_NAME VARCHAR(130) CHARACTER SET UTF8,
   BEGIN
     IF (N IS NULL) THEN
       RETURN '(none)';
+    N = TRIM(TRAILING FROM N);  -- a name's pad in the catalogue
     IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
       RETURN N;
     WHILE (I <= CHAR_LENGTH(N)) DO
@@ -1039,6 +1071,7 @@ EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(600) CHARACTER SET UTF8) AS
   BEGIN
     IF (N IS NULL) THEN
       RETURN '(none)';
+    N = TRIM(TRAILING FROM N);  -- a name's pad in the catalogue
     IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
       RETURN N;
     WHILE (I <= CHAR_LENGTH(N)) DO

@@ -42,6 +42,33 @@
  * POWER is a built-in function; the routine is TAV_POWER so as not to
  * replace it.
  */
+-- Built-in functions this script calls.  A function declared with the name
+-- of one of these (REPLACE, ABS, ...) takes its place in every statement
+-- compiled afterwards: this script would run it with its runner's rights,
+-- and quote names with it.  Such a declaration stops the script here,
+-- before it has changed anything.  This block itself calls none of them.
+SET BAIL ON;
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE REFUSED DATE;
+BEGIN
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
+      FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL
+        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'LPAD',
+                                  'REPLACE', 'RPAD', 'RDB$GET_CONTEXT', 'RDB$SET_CONTEXT',
+                                  'RDB$ROLE_IN_USE')
+      ORDER BY 1
+      INTO NAME, OWNER_NAME
+  DO
+    REFUSED = CAST('tavUDR.sql stopped before it changed anything: the function ' || NAME
+                   || ' of ' || OWNER_NAME || ' takes the place of the built-in ' || NAME
+                   || ', which this script calls; drop or rename it first' AS DATE);
+END^
+SET TERM ;^
+SET BAIL OFF;
 SET BAIL ON;
 SET AUTODDL OFF;
 SET TERM ^;
@@ -80,15 +107,39 @@ SET TERM ;^
  */
 SET BAIL ON;
 SET TERM ^;
-EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(400)) AS
+EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(600) CHARACTER SET UTF8) AS
   DECLARE NAME VARCHAR(63);
+  DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
   DECLARE LEGACY INTEGER;
   DECLARE OTHERS INTEGER = 0;
   DECLARE LEGACIES INTEGER = 0;
   DECLARE REFUSED DATE;
+  -- A name as a message shows it: as it is where it reads as a plain
+  -- identifier, else in double quotes (its own doubled), with control
+  -- characters as '?', so that " LIX" and LIX, or a name holding a line
+  -- break, are never shown as another.
+  DECLARE FUNCTION SHOWN (N VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS VARCHAR(130) CHARACTER SET UTF8
+  AS
+    DECLARE I INTEGER = 1;
+    DECLARE S VARCHAR(130) CHARACTER SET UTF8 = '';
+  BEGIN
+    IF (N IS NULL) THEN
+      RETURN '(none)';
+    N = TRIM(TRAILING FROM N);  -- a name's pad in the catalogue
+    IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
+      RETURN N;
+    WHILE (I <= CHAR_LENGTH(N)) DO
+    BEGIN
+      S = S || IIF(SUBSTRING(N FROM I FOR 1) < ' ', '?', SUBSTRING(N FROM I FOR 1));
+      I = I + 1;
+    END
+    RETURN '"' || REPLACE(S, '"', '""') || '"';
+  END
 BEGIN
   FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME),
-             IIF(RDB$LEGACY_FLAG = 1 AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF', 1, 0)
+             IIF(RDB$LEGACY_FLAG = 1 AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF', 1, 0),
+             TRIM(TRAILING FROM RDB$OWNER_NAME)
       FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL
         AND RDB$FUNCTION_NAME IN ('TAV_POWER', 'TAV_POWER_N18_4', 'FDOM', 'LIMPA', 'LIMPA_100',
@@ -96,7 +147,7 @@ BEGIN
         AND (RDB$ENGINE_NAME IS DISTINCT FROM 'UDR'
              OR RDB$ENTRYPOINT IS NULL OR RDB$ENTRYPOINT NOT STARTING WITH 'tavUDR!')
       ORDER BY 1
-      INTO NAME, LEGACY
+      INTO NAME, LEGACY, OWNER_NAME
   DO
   BEGIN
     IF (LEGACY = 1) THEN
@@ -107,7 +158,7 @@ BEGIN
     ELSE
     BEGIN
       OTHERS = OTHERS + 1;
-      TAVUDR_SQL = 'declared otherwise, left alone: ' || NAME;
+      TAVUDR_SQL = 'declared otherwise, left alone: ' || NAME || ' (owner ' || SHOWN(OWNER_NAME) || ')';
     END
     SUSPEND;
   END
@@ -230,7 +281,7 @@ COMMENT ON FUNCTION TAV_VERSION IS 'the version of the module the server has loa
 SET TERM ^;
 EXECUTE BLOCK AS
   DECLARE NAME VARCHAR(63);
-  DECLARE INFO VARCHAR(1000);
+  DECLARE INFO VARCHAR(1000) CHARACTER SET UTF8;
   DECLARE GRANT_TO VARCHAR(600);
   DECLARE VERSION VARCHAR(20);
   DECLARE DONE INTEGER;
@@ -239,7 +290,8 @@ BEGIN
   VERSION = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR.sql VERSION');
   IF (GRANT_TO IS NULL OR VERSION IS NULL) THEN
     DONE = CAST('tavUDR.sql: run the whole script' AS DATE);
-  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), CAST(RDB$DESCRIPTION AS VARCHAR(1000)) FROM RDB$FUNCTIONS
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), CAST(SUBSTRING(RDB$DESCRIPTION FROM 1 FOR 1000) AS VARCHAR(1000) CHARACTER SET UTF8)
+      FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL AND RDB$ENGINE_NAME = 'UDR'
         AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!'
         AND RDB$FUNCTION_NAME IN ('TAV_POWER', 'TAV_POWER_N18_4', 'FDOM', 'LIMPA', 'LIMPA_100',
@@ -275,12 +327,34 @@ COMMIT;
  * way; the indexes that may call one are listed with the fix.
  */
 SET TERM ^;
-EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(400)) AS
+EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(600) CHARACTER SET UTF8) AS
   DECLARE COLLECTOR VARCHAR(200);
   DECLARE GC_ATTACHMENTS INTEGER;
   DECLARE GC_POLICY VARCHAR(40);
-  DECLARE NAME VARCHAR(63);
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
   DECLARE N INTEGER;
+  -- A name as a message shows it: as it is where it reads as a plain
+  -- identifier, else in double quotes (its own doubled), with control
+  -- characters as '?', so that " LIX" and LIX, or a name holding a line
+  -- break, are never shown as another.
+  DECLARE FUNCTION SHOWN (N VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS VARCHAR(130) CHARACTER SET UTF8
+  AS
+    DECLARE I INTEGER = 1;
+    DECLARE S VARCHAR(130) CHARACTER SET UTF8 = '';
+  BEGIN
+    IF (N IS NULL) THEN
+      RETURN '(none)';
+    N = TRIM(TRAILING FROM N);  -- a name's pad in the catalogue
+    IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
+      RETURN N;
+    WHILE (I <= CHAR_LENGTH(N)) DO
+    BEGIN
+      S = S || IIF(SUBSTRING(N FROM I FOR 1) < ' ', '?', SUBSTRING(N FROM I FOR 1));
+      I = I + 1;
+    END
+    RETURN '"' || REPLACE(S, '"', '""') || '"';
+  END
 BEGIN
   -- COLLECTOR: NULL when this database's garbage collector cannot run in
   -- the background, else why it can (GCPolicy background or combined, the
@@ -371,7 +445,7 @@ BEGIN
     DO
     BEGIN
       N = N + 1;
-      TAVUDR_SQL = 'WARNING: an expression index that may call a routine: ' || NAME;
+      TAVUDR_SQL = 'WARNING: an expression index that may call a routine: ' || SHOWN(NAME);
       SUSPEND;
     END
     IF (N > 0) THEN
