@@ -16,7 +16,9 @@
 #   reaching-indexes.sql.in @CONNECTED_CHECK@ or @GRANT_IF_NONE@ on a line of
 #   background-collector.sql.in  its own (a block may hold another)
 #   connected-check.sql.in
-#   grant-if-none.sql.in
+#   grant-if-none.sql.in    (a block inside a line goes in without its last
+#   ...                     line break; every *-*.sql.in here that is not a
+#                           script's source is such a block)
 # Everywhere: @MODULE@ (tavUDF or tavUDR), @INSTALL_SCRIPT@ (tavUDF.sql or
 # tavUDR.sql), @SCRIPT@ (this script's file name, e.g. tavUDF-drop.sql),
 # @COLUMN@ (the column of its messages, e.g. TAVUDF_DROP_SQL) and @VERSION@.
@@ -74,12 +76,16 @@ endif()
 
 foreach(block ADMIN_CHECK GRANTEE_CHECK UDR_ROUTINES REACHING_INDEXES INACTIVE_INDEXES
               BACKGROUND_COLLECTOR SHOWN_NAME TRUSTED_OWNER BUILTIN_CHECK
+              INDEX_GUARD INDEX_GUARD_CHECK INDEX_GUARD_REFUSAL INDEX_GUARD_OURS
               CONNECTED_CHECK GRANT_IF_NONE)
   if(script MATCHES "@${block}@")
     string(TOLOWER "${block}" file)
     string(REPLACE "_" "-" file "${file}")
     file(READ "${SOURCE_DIR}/${file}.sql.in" text)
     string(REPLACE "@${block}@\n" "${text}" script "${script}")
+    # inside a line: the block without its last line break
+    string(REGEX REPLACE "\n$" "" text "${text}")
+    string(REPLACE "@${block}@" "${text}" script "${script}")
   endif()
 endforeach()
 foreach(var MODULE INSTALL_SCRIPT COLUMN VERSION)

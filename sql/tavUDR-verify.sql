@@ -423,6 +423,32 @@ BEGIN
       SUSPEND;
     END
   END
+  /*
+   * The index guard of tavUDR.sql: the DDL trigger that refuses an index over
+   * a routine under a background collector, active (on Firebird 6 with its
+   * commit trigger), and its exception.
+   */
+  n = 0;
+  SELECT COUNT(*) FROM RDB$TRIGGERS
+  WHERE RDB$TRIGGER_NAME IN ('TAV_INDEX_GUARD', 'TAV_INDEX_GUARD_COMMIT') AND RDB$RELATION_NAME IS NULL
+             AND RDB$TRIGGER_SOURCE CONTAINING '-- tavUDR index guard'
+    AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0
+    AND (RDB$TRIGGER_NAME = 'TAV_INDEX_GUARD'
+         OR RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT SIMILAR TO '[345].%')
+  INTO n;
+  IF (n = IIF(RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') SIMILAR TO '[345].%', 1, 2)
+      AND EXISTS (SELECT 1 FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = 'TAV_INDEX_GUARD')) THEN
+  BEGIN
+    passed = passed + 1;
+    VERIFY = 'pass  index guard TAV_INDEX_GUARD';
+  END
+  ELSE
+  BEGIN
+    failed = failed + 1;
+    VERIFY = 'FAIL  index guard TAV_INDEX_GUARD missing or inactive: run tavUDR.sql (it refuses '
+      || 'indexes that would crash the server)';
+  END
+  SUSPEND;
 
   -- The names that are not the declarations of tavUDR.sql: a FAIL
   -- each, naming what it is and its owner.

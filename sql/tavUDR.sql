@@ -275,6 +275,498 @@ CREATE OR ALTER FUNCTION TAV_VERSION ()
 COMMENT ON FUNCTION TAV_VERSION IS 'the version of the module the server has loaded';
 
 /*
+ * The index guard: a DDL trigger that refuses an expression index, and on
+ * Firebird 5 and later a partial index, that may reach a UDR routine while
+ * this database's garbage collector runs in the background, where the
+ * server would crash when it collects old versions of that table's rows
+ * (Firebird's issue 6843).  It fires after every CREATE INDEX and ALTER
+ * INDEX, whoever runs them, and makes the statement fail with its cause and
+ * the fix.  The dependencies of a new index are written only at the COMMIT,
+ * so it reads the expression's and the condition's BLR: an index may reach
+ * a routine where that names a function other than a legacy one, a
+ * procedure, a package, a view, a computed column or a domain (code and
+ * columns that an ALTER could later make reach one).  On Firebird 6 a new
+ * index's row is visible only at the COMMIT: TAV_INDEX_GUARD_COMMIT checks
+ * it then.  From Firebird 4 on both run with the rights of their owner (SQL
+ * SECURITY DEFINER), who can tell how the collector runs; on Firebird 3 an
+ * ordinary user cannot, and such an index of theirs is refused.  Neither
+ * calls a function that a user could declare.  The exception
+ * TAV_INDEX_GUARD carries the refusal (USAGE for PUBLIC: it is raised in
+ * whoever's statement).  gbak's restore does not fire them.  The drop
+ * script removes all three.
+ */
+CREATE OR ALTER EXCEPTION TAV_INDEX_GUARD 'tavUDR index guard: index refused';
+GRANT USAGE ON EXCEPTION TAV_INDEX_GUARD TO PUBLIC;
+SET TERM ^;
+CREATE OR ALTER TRIGGER TAV_INDEX_GUARD ACTIVE AFTER CREATE INDEX OR ALTER INDEX POSITION 32000 AS
+  -- tavUDR index guard
+  DECLARE IX_SCHEMA VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE IX_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE WHY VARCHAR(1000) CHARACTER SET UTF8;
+  DECLARE K INTEGER;
+
+  -- Why the BLR B may reach a routine (NULL: it names nothing but columns
+  -- that are not computed, built-ins, collations and character sets).  Each
+  -- object is looked for as its BLR names it: a verb, the name's length in
+  -- one byte, the name.  Firebird 6 names objects of another schema with
+  -- blr_relation3 (148) and blr_domain_name3 (32): then any such name counts.
+  DECLARE FUNCTION REACH (B VARCHAR(32000) CHARACTER SET OCTETS)
+    RETURNS VARCHAR(300) CHARACTER SET UTF8
+  AS
+    DECLARE BYTES VARCHAR(256) CHARACTER SET OCTETS
+      = x'000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9FA0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF';
+    DECLARE T VARCHAR(63) CHARACTER SET UTF8;
+    DECLARE W VARCHAR(20);
+    DECLARE N VARCHAR(252) CHARACTER SET OCTETS;
+    DECLARE P VARCHAR(252) CHARACTER SET OCTETS;
+    DECLARE LN VARCHAR(1) CHARACTER SET OCTETS;
+    DECLARE LP VARCHAR(1) CHARACTER SET OCTETS;
+    DECLARE POS INTEGER;
+    DECLARE LOOSE_REL BOOLEAN;
+    DECLARE LOOSE_DOM BOOLEAN;
+  BEGIN
+    IF (B IS NULL) THEN
+      RETURN NULL;
+    LOOSE_REL = POSITION(x'94' IN B) > 0;
+    LOOSE_DOM = POSITION(x'2001' IN B) > 0;
+    -- Functions but the legacy ones, and procedures: blr_function (100),
+    -- blr_procedure (124), blr_procedure2 (133), Firebird 6's
+    -- blr_invoke_function (224) ... 3 name 255; in a package blr_function2
+    -- (194), blr_procedure3 (192), blr_procedure4 (198), ... 2 package 3 name.
+    FOR SELECT CAST('function' AS VARCHAR(20)), TRIM(TRAILING FROM RDB$FUNCTION_NAME),
+               TRIM(TRAILING FROM RDB$PACKAGE_NAME)
+        FROM RDB$FUNCTIONS WHERE COALESCE(RDB$LEGACY_FLAG, 0) = 0
+        UNION ALL
+        SELECT 'procedure', TRIM(TRAILING FROM RDB$PROCEDURE_NAME), TRIM(TRAILING FROM RDB$PACKAGE_NAME)
+        FROM RDB$PROCEDURES
+        INTO W, T, P
+    DO
+    BEGIN
+      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+      IF (P IS NULL) THEN
+      BEGIN
+        IF (POSITION(x'64' || LN || N IN B) > 0 OR POSITION(x'7C' || LN || N IN B) > 0
+            OR POSITION(x'85' || LN || N IN B) > 0 OR POSITION(x'03' || LN || N || x'FF' IN B) > 0) THEN
+          RETURN W || ' ' || T;
+      END
+      ELSE
+      BEGIN
+        LP = SUBSTRING(BYTES FROM OCTET_LENGTH(P) + 1 FOR 1);
+        IF (POSITION(x'C2' || LP || P || LN || N IN B) > 0 OR POSITION(x'C0' || LP || P || LN || N IN B) > 0
+            OR POSITION(x'C6' || LP || P || LN || N IN B) > 0
+            OR POSITION(x'02' || LP || P || x'03' || LN || N || x'FF' IN B) > 0) THEN
+          RETURN W || ' ' || CAST(P AS VARCHAR(63) CHARACTER SET UTF8) || '.' || T;
+      END
+    END
+    -- Views: blr_relation (74), blr_relation2 (146).
+    FOR SELECT TRIM(TRAILING FROM RDB$RELATION_NAME) FROM RDB$RELATIONS
+        WHERE RDB$VIEW_BLR IS NOT NULL
+        INTO T
+    DO
+    BEGIN
+      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+      IF (POSITION(x'4A' || LN || N IN B) > 0 OR POSITION(x'92' || LN || N IN B) > 0
+          OR (LOOSE_REL AND POSITION(LN || N IN B) > 0)) THEN
+        RETURN 'view ' || T;
+    END
+    -- Computed columns of any table (a subquery may read another's):
+    -- blr_field (23), the stream, the name.  Any of them, for ALTER TABLE may
+    -- give a harmless one a routine later.
+    FOR SELECT DISTINCT TRIM(TRAILING FROM RF.RDB$FIELD_NAME)
+        FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+        WHERE F.RDB$COMPUTED_BLR IS NOT NULL
+        INTO T
+    DO
+    BEGIN
+      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+      POS = POSITION(LN || N IN B);
+      WHILE (POS > 0) DO
+      BEGIN
+        IF (POS > 2) THEN
+          IF (SUBSTRING(B FROM POS - 2 FOR 1) = x'17') THEN
+            RETURN 'computed column ' || T;
+        POS = POSITION(LN || N, B, POS + 1);
+      END
+    END
+    -- Casts to a domain (its CHECK may reach one): blr_domain_name (18),
+    -- blr_domain_name2 (19), with blr_domain_full (1).
+    IF (POSITION(x'1201' IN B) > 0 OR POSITION(x'1301' IN B) > 0 OR LOOSE_DOM) THEN
+      FOR SELECT TRIM(TRAILING FROM RDB$FIELD_NAME) FROM RDB$FIELDS
+          WHERE RDB$COMPUTED_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+          INTO T
+      DO
+      BEGIN
+        N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+        LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+        IF (POSITION(x'1201' || LN || N IN B) > 0 OR POSITION(x'1301' || LN || N IN B) > 0
+            OR (LOOSE_DOM AND POSITION(LN || N IN B) > 0)) THEN
+          RETURN 'domain ' || T;
+      END
+    RETURN NULL;
+  END
+
+  -- Why this database's collector may run in the background (NULL: it does
+  -- not).  MON$ATTACHMENTS and RDB$CONFIG show it only to the owner and the
+  -- administrators, and on Firebird 4 and later to this trigger.
+  DECLARE FUNCTION COLLECTOR RETURNS VARCHAR(300) CHARACTER SET UTF8
+  AS
+    DECLARE G INTEGER;
+    DECLARE P VARCHAR(100);
+  BEGIN
+    -- (a sub-routine cannot call another on Firebird 3: each reads the
+    -- version itself)
+    EXECUTE STATEMENT 'SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 1 '
+      || 'AND MON$USER = ''Garbage Collector''' INTO G;
+    IF (G > 0) THEN
+      RETURN 'its garbage collector runs in the background';
+    IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN'
+        OR EXISTS (SELECT 1 FROM MON$DATABASE WHERE TRIM(TRAILING FROM MON$OWNER) = CURRENT_USER)) THEN
+      RETURN NULL;
+    IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.') THEN
+    BEGIN
+      P = NULL;
+      BEGIN
+        EXECUTE STATEMENT 'SELECT FIRST 1 LOWER(TRIM(RDB$CONFIG_VALUE)) FROM RDB$CONFIG '
+          || 'WHERE RDB$CONFIG_NAME = ''GCPolicy''' INTO P;
+        WHEN ANY DO P = NULL;
+      END
+      IF (P = 'cooperative') THEN
+        RETURN NULL;
+      IF (P IS NOT NULL) THEN
+        RETURN 'its GCPolicy is ' || P;
+    END
+    RETURN CURRENT_USER || ' cannot see how its garbage collector runs (ask its owner to make the '
+      || 'index)';
+  END
+
+  -- The expression's and the condition's BLR of index S.I, in one string
+  -- (a match across the seam can only refuse more), where it is active and
+  -- has either; SEEN is FALSE where its row is not visible yet, TOO_LONG
+  -- TRUE where they are too long to look into.
+  DECLARE PROCEDURE INDEX_BLR (S VARCHAR(63) CHARACTER SET UTF8, I VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS (B VARCHAR(32000) CHARACTER SET OCTETS, SEEN BOOLEAN, TOO_LONG BOOLEAN)
+  AS
+    DECLARE V VARCHAR(60);
+    DECLARE MAJOR INTEGER;
+    DECLARE Q VARCHAR(500);
+    DECLARE EB BLOB SUB_TYPE BINARY;
+    DECLARE CB BLOB SUB_TYPE BINARY;
+    DECLARE INACTIVE SMALLINT;
+  BEGIN
+    V = RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION');
+    MAJOR = CAST(SUBSTRING(V FROM 1 FOR POSITION('.' IN V) - 1) AS INTEGER);
+    B = NULL;
+    SEEN = FALSE;
+    TOO_LONG = FALSE;
+    -- RDB$CONDITION_BLR from Firebird 5 on, RDB$SCHEMA_NAME from 6 on.
+    Q = 'SELECT RDB$EXPRESSION_BLR, ' || IIF(MAJOR >= 5, 'RDB$CONDITION_BLR', 'NULL')
+      || ', RDB$INDEX_INACTIVE FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?'
+      || IIF(MAJOR >= 6, ' AND RDB$SCHEMA_NAME IS NOT DISTINCT FROM ?', ' AND ? IS NULL');
+    FOR EXECUTE STATEMENT (Q) (I, S) INTO EB, CB, INACTIVE DO
+    BEGIN
+      SEEN = TRUE;
+      IF (COALESCE(INACTIVE, 0) = 0 AND (EB IS NOT NULL OR CB IS NOT NULL)) THEN
+      BEGIN
+        IF (COALESCE(OCTET_LENGTH(EB), 0) + COALESCE(OCTET_LENGTH(CB), 0) > 31000) THEN
+          TOO_LONG = TRUE;
+        ELSE
+          B = COALESCE(CAST(EB AS VARCHAR(16000) CHARACTER SET OCTETS), x'') || x'00'
+              || COALESCE(CAST(CB AS VARCHAR(16000) CHARACTER SET OCTETS), x'');
+      END
+    END
+    SUSPEND;
+  END
+  DECLARE B VARCHAR(32000) CHARACTER SET OCTETS;
+  DECLARE SEEN BOOLEAN;
+  DECLARE TOO_LONG BOOLEAN;
+  DECLARE R VARCHAR(300) CHARACTER SET UTF8;
+  DECLARE GC VARCHAR(300) CHARACTER SET UTF8;
+BEGIN
+  IX_SCHEMA = NULL;
+  IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT SIMILAR TO '[345].%') THEN
+    IX_SCHEMA = RDB$GET_CONTEXT('DDL_TRIGGER', 'SCHEMA_NAME');
+  IX_NAME = RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME');
+  -- WHY: the refusal of index IX_SCHEMA.IX_NAME; NULL where it is inactive,
+  -- has neither an expression nor a condition, may not reach a routine, or
+  -- where the collector does not run in the background; '' where its row
+  -- is not visible yet.
+  EXECUTE PROCEDURE INDEX_BLR (IX_SCHEMA, IX_NAME) RETURNING_VALUES B, SEEN, TOO_LONG;
+  WHY = NULL;
+  R = NULL;
+  IF (NOT SEEN) THEN
+    WHY = '';
+  ELSE IF (TOO_LONG) THEN
+    R = 'an expression too long to look into';
+  ELSE IF (B IS NOT NULL) THEN
+    R = REACH(B);
+  IF (R IS NOT NULL) THEN
+  BEGIN
+    GC = COLLECTOR();
+    IF (GC IS NOT NULL) THEN
+      WHY = 'tavUDR index guard: index ' || COALESCE(IX_SCHEMA || '.', '') || IX_NAME
+        || ' may call a routine (' || R || '), and in this database ' || GC || ': the server '
+        || 'crashes when its garbage collector, running in the background, meets a UDR routine '
+        || 'in an index (Firebird issue 6843). Give the database GCPolicy = cooperative in '
+        || 'databases.conf and reopen it, then make the index (README.md, "The garbage '
+        || 'collector")';
+  END
+  IF (WHY = '') THEN
+  BEGIN
+    -- Its row is not visible yet (Firebird 6's CREATE INDEX): checked at
+    -- the COMMIT.
+    K = COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD N') AS INTEGER), 0) + 1;
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD N', K);
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD S' || K, IX_SCHEMA);
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD I' || K, IX_NAME);
+  END
+  ELSE IF (WHY IS NOT NULL) THEN
+    EXCEPTION TAV_INDEX_GUARD WHY;
+END^
+CREATE OR ALTER TRIGGER TAV_INDEX_GUARD_COMMIT INACTIVE ON TRANSACTION COMMIT POSITION 32000 AS
+  -- tavUDR index guard
+  DECLARE IX_SCHEMA VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE IX_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE WHY VARCHAR(1000) CHARACTER SET UTF8;
+  DECLARE K INTEGER;
+
+  -- Why the BLR B may reach a routine (NULL: it names nothing but columns
+  -- that are not computed, built-ins, collations and character sets).  Each
+  -- object is looked for as its BLR names it: a verb, the name's length in
+  -- one byte, the name.  Firebird 6 names objects of another schema with
+  -- blr_relation3 (148) and blr_domain_name3 (32): then any such name counts.
+  DECLARE FUNCTION REACH (B VARCHAR(32000) CHARACTER SET OCTETS)
+    RETURNS VARCHAR(300) CHARACTER SET UTF8
+  AS
+    DECLARE BYTES VARCHAR(256) CHARACTER SET OCTETS
+      = x'000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9FA0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF';
+    DECLARE T VARCHAR(63) CHARACTER SET UTF8;
+    DECLARE W VARCHAR(20);
+    DECLARE N VARCHAR(252) CHARACTER SET OCTETS;
+    DECLARE P VARCHAR(252) CHARACTER SET OCTETS;
+    DECLARE LN VARCHAR(1) CHARACTER SET OCTETS;
+    DECLARE LP VARCHAR(1) CHARACTER SET OCTETS;
+    DECLARE POS INTEGER;
+    DECLARE LOOSE_REL BOOLEAN;
+    DECLARE LOOSE_DOM BOOLEAN;
+  BEGIN
+    IF (B IS NULL) THEN
+      RETURN NULL;
+    LOOSE_REL = POSITION(x'94' IN B) > 0;
+    LOOSE_DOM = POSITION(x'2001' IN B) > 0;
+    -- Functions but the legacy ones, and procedures: blr_function (100),
+    -- blr_procedure (124), blr_procedure2 (133), Firebird 6's
+    -- blr_invoke_function (224) ... 3 name 255; in a package blr_function2
+    -- (194), blr_procedure3 (192), blr_procedure4 (198), ... 2 package 3 name.
+    FOR SELECT CAST('function' AS VARCHAR(20)), TRIM(TRAILING FROM RDB$FUNCTION_NAME),
+               TRIM(TRAILING FROM RDB$PACKAGE_NAME)
+        FROM RDB$FUNCTIONS WHERE COALESCE(RDB$LEGACY_FLAG, 0) = 0
+        UNION ALL
+        SELECT 'procedure', TRIM(TRAILING FROM RDB$PROCEDURE_NAME), TRIM(TRAILING FROM RDB$PACKAGE_NAME)
+        FROM RDB$PROCEDURES
+        INTO W, T, P
+    DO
+    BEGIN
+      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+      IF (P IS NULL) THEN
+      BEGIN
+        IF (POSITION(x'64' || LN || N IN B) > 0 OR POSITION(x'7C' || LN || N IN B) > 0
+            OR POSITION(x'85' || LN || N IN B) > 0 OR POSITION(x'03' || LN || N || x'FF' IN B) > 0) THEN
+          RETURN W || ' ' || T;
+      END
+      ELSE
+      BEGIN
+        LP = SUBSTRING(BYTES FROM OCTET_LENGTH(P) + 1 FOR 1);
+        IF (POSITION(x'C2' || LP || P || LN || N IN B) > 0 OR POSITION(x'C0' || LP || P || LN || N IN B) > 0
+            OR POSITION(x'C6' || LP || P || LN || N IN B) > 0
+            OR POSITION(x'02' || LP || P || x'03' || LN || N || x'FF' IN B) > 0) THEN
+          RETURN W || ' ' || CAST(P AS VARCHAR(63) CHARACTER SET UTF8) || '.' || T;
+      END
+    END
+    -- Views: blr_relation (74), blr_relation2 (146).
+    FOR SELECT TRIM(TRAILING FROM RDB$RELATION_NAME) FROM RDB$RELATIONS
+        WHERE RDB$VIEW_BLR IS NOT NULL
+        INTO T
+    DO
+    BEGIN
+      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+      IF (POSITION(x'4A' || LN || N IN B) > 0 OR POSITION(x'92' || LN || N IN B) > 0
+          OR (LOOSE_REL AND POSITION(LN || N IN B) > 0)) THEN
+        RETURN 'view ' || T;
+    END
+    -- Computed columns of any table (a subquery may read another's):
+    -- blr_field (23), the stream, the name.  Any of them, for ALTER TABLE may
+    -- give a harmless one a routine later.
+    FOR SELECT DISTINCT TRIM(TRAILING FROM RF.RDB$FIELD_NAME)
+        FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+        WHERE F.RDB$COMPUTED_BLR IS NOT NULL
+        INTO T
+    DO
+    BEGIN
+      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+      POS = POSITION(LN || N IN B);
+      WHILE (POS > 0) DO
+      BEGIN
+        IF (POS > 2) THEN
+          IF (SUBSTRING(B FROM POS - 2 FOR 1) = x'17') THEN
+            RETURN 'computed column ' || T;
+        POS = POSITION(LN || N, B, POS + 1);
+      END
+    END
+    -- Casts to a domain (its CHECK may reach one): blr_domain_name (18),
+    -- blr_domain_name2 (19), with blr_domain_full (1).
+    IF (POSITION(x'1201' IN B) > 0 OR POSITION(x'1301' IN B) > 0 OR LOOSE_DOM) THEN
+      FOR SELECT TRIM(TRAILING FROM RDB$FIELD_NAME) FROM RDB$FIELDS
+          WHERE RDB$COMPUTED_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+          INTO T
+      DO
+      BEGIN
+        N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+        LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+        IF (POSITION(x'1201' || LN || N IN B) > 0 OR POSITION(x'1301' || LN || N IN B) > 0
+            OR (LOOSE_DOM AND POSITION(LN || N IN B) > 0)) THEN
+          RETURN 'domain ' || T;
+      END
+    RETURN NULL;
+  END
+
+  -- Why this database's collector may run in the background (NULL: it does
+  -- not).  MON$ATTACHMENTS and RDB$CONFIG show it only to the owner and the
+  -- administrators, and on Firebird 4 and later to this trigger.
+  DECLARE FUNCTION COLLECTOR RETURNS VARCHAR(300) CHARACTER SET UTF8
+  AS
+    DECLARE G INTEGER;
+    DECLARE P VARCHAR(100);
+  BEGIN
+    -- (a sub-routine cannot call another on Firebird 3: each reads the
+    -- version itself)
+    EXECUTE STATEMENT 'SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 1 '
+      || 'AND MON$USER = ''Garbage Collector''' INTO G;
+    IF (G > 0) THEN
+      RETURN 'its garbage collector runs in the background';
+    IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN'
+        OR EXISTS (SELECT 1 FROM MON$DATABASE WHERE TRIM(TRAILING FROM MON$OWNER) = CURRENT_USER)) THEN
+      RETURN NULL;
+    IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.') THEN
+    BEGIN
+      P = NULL;
+      BEGIN
+        EXECUTE STATEMENT 'SELECT FIRST 1 LOWER(TRIM(RDB$CONFIG_VALUE)) FROM RDB$CONFIG '
+          || 'WHERE RDB$CONFIG_NAME = ''GCPolicy''' INTO P;
+        WHEN ANY DO P = NULL;
+      END
+      IF (P = 'cooperative') THEN
+        RETURN NULL;
+      IF (P IS NOT NULL) THEN
+        RETURN 'its GCPolicy is ' || P;
+    END
+    RETURN CURRENT_USER || ' cannot see how its garbage collector runs (ask its owner to make the '
+      || 'index)';
+  END
+
+  -- The expression's and the condition's BLR of index S.I, in one string
+  -- (a match across the seam can only refuse more), where it is active and
+  -- has either; SEEN is FALSE where its row is not visible yet, TOO_LONG
+  -- TRUE where they are too long to look into.
+  DECLARE PROCEDURE INDEX_BLR (S VARCHAR(63) CHARACTER SET UTF8, I VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS (B VARCHAR(32000) CHARACTER SET OCTETS, SEEN BOOLEAN, TOO_LONG BOOLEAN)
+  AS
+    DECLARE V VARCHAR(60);
+    DECLARE MAJOR INTEGER;
+    DECLARE Q VARCHAR(500);
+    DECLARE EB BLOB SUB_TYPE BINARY;
+    DECLARE CB BLOB SUB_TYPE BINARY;
+    DECLARE INACTIVE SMALLINT;
+  BEGIN
+    V = RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION');
+    MAJOR = CAST(SUBSTRING(V FROM 1 FOR POSITION('.' IN V) - 1) AS INTEGER);
+    B = NULL;
+    SEEN = FALSE;
+    TOO_LONG = FALSE;
+    -- RDB$CONDITION_BLR from Firebird 5 on, RDB$SCHEMA_NAME from 6 on.
+    Q = 'SELECT RDB$EXPRESSION_BLR, ' || IIF(MAJOR >= 5, 'RDB$CONDITION_BLR', 'NULL')
+      || ', RDB$INDEX_INACTIVE FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?'
+      || IIF(MAJOR >= 6, ' AND RDB$SCHEMA_NAME IS NOT DISTINCT FROM ?', ' AND ? IS NULL');
+    FOR EXECUTE STATEMENT (Q) (I, S) INTO EB, CB, INACTIVE DO
+    BEGIN
+      SEEN = TRUE;
+      IF (COALESCE(INACTIVE, 0) = 0 AND (EB IS NOT NULL OR CB IS NOT NULL)) THEN
+      BEGIN
+        IF (COALESCE(OCTET_LENGTH(EB), 0) + COALESCE(OCTET_LENGTH(CB), 0) > 31000) THEN
+          TOO_LONG = TRUE;
+        ELSE
+          B = COALESCE(CAST(EB AS VARCHAR(16000) CHARACTER SET OCTETS), x'') || x'00'
+              || COALESCE(CAST(CB AS VARCHAR(16000) CHARACTER SET OCTETS), x'');
+      END
+    END
+    SUSPEND;
+  END
+  DECLARE B VARCHAR(32000) CHARACTER SET OCTETS;
+  DECLARE SEEN BOOLEAN;
+  DECLARE TOO_LONG BOOLEAN;
+  DECLARE R VARCHAR(300) CHARACTER SET UTF8;
+  DECLARE GC VARCHAR(300) CHARACTER SET UTF8;
+  DECLARE N INTEGER;
+BEGIN
+  N = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD N') AS INTEGER);
+  IF (N IS NULL) THEN
+    EXIT;
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD N', NULL);
+  K = 1;
+  WHILE (K <= N) DO
+  BEGIN
+    IX_SCHEMA = RDB$GET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD S' || K);
+    IX_NAME = RDB$GET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD I' || K);
+  -- WHY: the refusal of index IX_SCHEMA.IX_NAME; NULL where it is inactive,
+  -- has neither an expression nor a condition, may not reach a routine, or
+  -- where the collector does not run in the background; '' where its row
+  -- is not visible yet.
+  EXECUTE PROCEDURE INDEX_BLR (IX_SCHEMA, IX_NAME) RETURNING_VALUES B, SEEN, TOO_LONG;
+  WHY = NULL;
+  R = NULL;
+  IF (NOT SEEN) THEN
+    WHY = '';
+  ELSE IF (TOO_LONG) THEN
+    R = 'an expression too long to look into';
+  ELSE IF (B IS NOT NULL) THEN
+    R = REACH(B);
+  IF (R IS NOT NULL) THEN
+  BEGIN
+    GC = COLLECTOR();
+    IF (GC IS NOT NULL) THEN
+      WHY = 'tavUDR index guard: index ' || COALESCE(IX_SCHEMA || '.', '') || IX_NAME
+        || ' may call a routine (' || R || '), and in this database ' || GC || ': the server '
+        || 'crashes when its garbage collector, running in the background, meets a UDR routine '
+        || 'in an index (Firebird issue 6843). Give the database GCPolicy = cooperative in '
+        || 'databases.conf and reopen it, then make the index (README.md, "The garbage '
+        || 'collector")';
+  END
+    IF (WHY > '') THEN
+      EXCEPTION TAV_INDEX_GUARD WHY;
+    K = K + 1;
+  END
+END^
+SET TERM ;^
+-- The commit trigger only where it is needed (Firebird 6); both with the
+-- rights of their owner from Firebird 4 on.
+SET TERM ^;
+EXECUTE BLOCK AS
+BEGIN
+  IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.') THEN
+  BEGIN
+    EXECUTE STATEMENT 'ALTER TRIGGER TAV_INDEX_GUARD SQL SECURITY DEFINER';
+    EXECUTE STATEMENT 'ALTER TRIGGER TAV_INDEX_GUARD_COMMIT SQL SECURITY DEFINER';
+  END
+  IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT SIMILAR TO '[345].%') THEN
+    EXECUTE STATEMENT 'ALTER TRIGGER TAV_INDEX_GUARD_COMMIT ACTIVE';
+END^
+SET TERM ;^
+/*
  * The version and the grants: every routine of this script gets its comment
  * as 'tavUDR <version>: <what it does>' and EXECUTE for the GRANTEE.
  */
