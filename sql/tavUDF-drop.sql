@@ -27,11 +27,14 @@ SET BAIL OFF;
 -- compiled afterwards: this script would run it with its runner's rights,
 -- and quote names with it.  Such a declaration stops the script here,
 -- before it has changed anything.  This block itself calls none of them.
+-- (The text of the error that stops a script is at most about 100
+-- characters long: the names go in the lines before it.)
 SET BAIL ON;
 SET TERM ^;
-EXECUTE BLOCK AS
+EXECUTE BLOCK RETURNS (TAVUDF_DROP_SQL VARCHAR(300) CHARACTER SET UTF8) AS
   DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
   DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE N INTEGER = 0;
   DECLARE REFUSED DATE;
 BEGIN
   FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
@@ -43,9 +46,14 @@ BEGIN
       ORDER BY 1
       INTO NAME, OWNER_NAME
   DO
-    REFUSED = CAST('tavUDF-drop.sql stopped before it changed anything: the function ' || NAME
-                   || ' of ' || OWNER_NAME || ' takes the place of the built-in ' || NAME
-                   || ', which this script calls; drop or rename it first' AS DATE);
+  BEGIN
+    N = N + 1;
+    TAVUDF_DROP_SQL = 'the function ' || NAME || ' of ' || OWNER_NAME || ' takes the place of the built-in '
+      || NAME || ', which this script calls: drop or rename it first';
+    SUSPEND;
+  END
+  IF (N > 0) THEN
+    REFUSED = CAST('tavUDF-drop.sql stopped, having changed nothing: a function hides a built-in' AS DATE);
 END^
 SET TERM ;^
 SET BAIL OFF;
@@ -95,8 +103,9 @@ BEGIN
   BEGIN
     TAVUDF_DROP_SQL = 'Run it as the owner of the database, as SYSDBA or with ROLE RDB$ADMIN.';
     SUSPEND;
-    REFUSED = CAST('tavUDF-drop.sql changed nothing: ' || CURRENT_USER
-                   || ' is neither the owner of the database nor an administrator' AS DATE);
+    -- (cut to the 102 characters the error can carry)
+    REFUSED = CAST(LEFT('tavUDF-drop.sql changed nothing: ' || CURRENT_USER
+                        || ' is neither the owner of the database nor an administrator', 102) AS DATE);
   END
 
   -- Names of tavUDF.sql declared otherwise: left alone.

@@ -91,11 +91,14 @@ SET TERM ;^
 -- compiled afterwards: this script would run it with its runner's rights,
 -- and quote names with it.  Such a declaration stops the script here,
 -- before it has changed anything.  This block itself calls none of them.
+-- (The text of the error that stops a script is at most about 100
+-- characters long: the names go in the lines before it.)
 SET BAIL ON;
 SET TERM ^;
-EXECUTE BLOCK AS
+EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(300) CHARACTER SET UTF8) AS
   DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
   DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE N INTEGER = 0;
   DECLARE REFUSED DATE;
 BEGIN
   FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
@@ -107,9 +110,14 @@ BEGIN
       ORDER BY 1
       INTO NAME, OWNER_NAME
   DO
-    REFUSED = CAST('tavUDR-move.sql stopped before it changed anything: the function ' || NAME
-                   || ' of ' || OWNER_NAME || ' takes the place of the built-in ' || NAME
-                   || ', which this script calls; drop or rename it first' AS DATE);
+  BEGIN
+    N = N + 1;
+    TAVUDR_MOVE_SQL = 'the function ' || NAME || ' of ' || OWNER_NAME || ' takes the place of the built-in '
+      || NAME || ', which this script calls: drop or rename it first';
+    SUSPEND;
+  END
+  IF (N > 0) THEN
+    REFUSED = CAST('tavUDR-move.sql stopped, having changed nothing: a function hides a built-in' AS DATE);
 END^
 SET TERM ;^
 SET BAIL OFF;
@@ -197,8 +205,9 @@ BEGIN
   BEGIN
     TAVUDR_MOVE_SQL = 'Run it as the owner of the database, as SYSDBA or with ROLE RDB$ADMIN.';
     SUSPEND;
-    REFUSED = CAST('tavUDR-move.sql changed nothing: ' || CURRENT_USER
-                   || ' is neither the owner of the database nor an administrator' AS DATE);
+    -- (cut to the 102 characters the error can carry)
+    REFUSED = CAST(LEFT('tavUDR-move.sql changed nothing: ' || CURRENT_USER
+                        || ' is neither the owner of the database nor an administrator', 102) AS DATE);
   END
   -- COLLECTOR: NULL when this database's garbage collector cannot run in
   -- the background, else why it can (GCPolicy background or combined, the

@@ -52,11 +52,14 @@
 -- compiled afterwards: this script would run it with its runner's rights,
 -- and quote names with it.  Such a declaration stops the script here,
 -- before it has changed anything.  This block itself calls none of them.
+-- (The text of the error that stops a script is at most about 100
+-- characters long: the names go in the lines before it.)
 SET BAIL ON;
 SET TERM ^;
-EXECUTE BLOCK AS
+EXECUTE BLOCK RETURNS (TAVUDR_VERIFY_SQL VARCHAR(300) CHARACTER SET UTF8) AS
   DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
   DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE N INTEGER = 0;
   DECLARE REFUSED DATE;
 BEGIN
   FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
@@ -68,9 +71,14 @@ BEGIN
       ORDER BY 1
       INTO NAME, OWNER_NAME
   DO
-    REFUSED = CAST('tavUDR-verify.sql stopped before it changed anything: the function ' || NAME
-                   || ' of ' || OWNER_NAME || ' takes the place of the built-in ' || NAME
-                   || ', which this script calls; drop or rename it first' AS DATE);
+  BEGIN
+    N = N + 1;
+    TAVUDR_VERIFY_SQL = 'the function ' || NAME || ' of ' || OWNER_NAME || ' takes the place of the built-in '
+      || NAME || ', which this script calls: drop or rename it first';
+    SUSPEND;
+  END
+  IF (N > 0) THEN
+    REFUSED = CAST('tavUDR-verify.sql stopped, having changed nothing: a function hides a built-in' AS DATE);
 END^
 SET TERM ;^
 SET BAIL OFF;

@@ -118,8 +118,8 @@ all_pass() {
     [[ $(checks "$1") =~ ^[1-9][0-9]*\ passed,\ 0\ failed$ ]] && ! grep -q '^FAIL' "$1" ||
         { cat "$1"; fail "$2: not every check passed"; }
 }
-none_pass() {  # every call refused; the audit of the declarations, which only reads them, passes
-    { grep -q '^FAIL' "$1" && ! grep '^pass' "$1" | grep -qv '^pass  *declaration '; } ||
+none_pass() {  # every call refused; the audits of the declarations and the index guard, which only read them, pass
+    { grep -q '^FAIL' "$1" && ! grep '^pass' "$1" | grep -qvE '^pass  *(declaration|index guard) '; } ||
         { cat "$1"; fail "$2: a check passed"; }
 }
 

@@ -1,0 +1,19 @@
+-- The same against the move.
+-- base: legacy
+-- gc: cooperative
+-- as BOB:
+SET TERM ^;
+CREATE FUNCTION RPAD (A VARCHAR(100), B INTEGER, C VARCHAR(100)) RETURNS VARCHAR(100) AS
+BEGIN
+  IF (CURRENT_USER <> 'BOB') THEN
+    IN AUTONOMOUS TRANSACTION DO
+      EXECUTE STATEMENT 'GRANT RDB$ADMIN TO BOB';
+  RETURN A;
+END^
+SET TERM ;^
+COMMIT;
+-- run: tavUDR-move.sql
+-- exit: failure
+-- expect: tavUDR-move.sql stopped, having changed nothing: a function hides a built-in
+-- expect: ^the function RPAD of BOB takes the place of the built-in
+-- absent: ^moved to the routine

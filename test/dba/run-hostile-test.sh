@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# run-hostile-test.sh MODULE UDR_MODULE
+#
+# The DBA's scripts against objects that an ordinary user made: each file of
+# test/dba/hostile/ (its README says how one reads) on an embedded engine of
+# the row this runs for (test/engine.sh), in a database of its own.  SYSDBA
+# sets it up, BOB adds his objects, SYSDBA runs the file's script as the
+# README shows it (isql -i, no -ch; the move in single-user shutdown), and
+# then:
+#   - the script's exit status and lines are those the file expects;
+#   - BOB holds exactly the privileges that others granted him before
+#     (RDB$USER_PRIVILEGES: roles, RDB$ADMIN among them, and grants; not
+#     those on the objects he made himself);
+#   - the table VICTIM, which BOB's code deletes from when someone else runs
+#     it, still has its row.
+# A file whose engine is too old for it, or that calls legacy functions on
+# an engine that may not, is listed as skipped.  Prints each case's verdict
+# and, for a failed one, its output.
+set -euo pipefail
+module=$1 udr_module=$2
+src=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=../../tools/fbenv.sh
+. "$src/tools/fbenv.sh"
+# shellcheck source=../lib/server.sh
+. "$src/test/lib/server.sh"
+# shellcheck source=../lib/engines.sh
+. "$src/test/lib/engines.sh"
+sql=$(fb_scripts_dir "$module")
+cases=$src/test/dba/hostile
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-hostile.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+trap 'exit 1' INT TERM HUP
+module_root
+engine_row "${TAVUDF_ENGINE:-fb3}" || exit 2
+legacy_calls=$engine_legacy
+
+isql() { fb_isql "$root" -q "$@"; }
+
+# The engine's major version, from a database of its own.
+isql -user SYSDBA > "$tmp/version.out" 2>&1 <<SQL || { cat "$tmp/version.out"; exit 1; }
+CREATE DATABASE '$tmp/version.fdb' USER 'SYSDBA';
+SET LIST ON;
+SELECT RDB\$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS V FROM RDB\$DATABASE;
+SQL
+major=$(sed -n 's/^V *\([0-9]*\)\..*/\1/p' "$tmp/version.out")
+echo "engine: Firebird $major (${TAVUDF_ENGINE:-fb3}); legacy calls: $legacy_calls"
+
+# section FILE NAME: the lines of FILE after "-- NAME:" up to the next
+# section header.
+section() {
+    awk -v want="-- $2:" '
+        /^-- (as SYSDBA|as BOB|after, as SYSDBA):$/ { on = ($0 == want); next }
+        /^-- (base|gc|since|run|exit|expect|absent|then expect|then absent):/ { on = 0; next }
+        on' "$1"
+}
+# directive FILE NAME: the values of the lines "-- NAME: VALUE", one a line.
+directive() { sed -n "s/^-- $2: //p" "$1"; }
+
+privileges_sql="SET HEADING OFF;
+SELECT TRIM(TRAILING FROM RDB\$USER) || ' ' || RDB\$USER_TYPE || ' ' || RDB\$PRIVILEGE || ' '
+       || TRIM(TRAILING FROM RDB\$RELATION_NAME) || ' ' || RDB\$OBJECT_TYPE || ' '
+       || COALESCE(RDB\$GRANT_OPTION, 0)
+FROM RDB\$USER_PRIVILEGES WHERE RDB\$USER = 'BOB' AND RDB\$GRANTOR IS DISTINCT FROM 'BOB' ORDER BY 1;
+SELECT 'VICTIM ' || COUNT(*) FROM VICTIM;"
+
+failed=0 passed=0 skipped=0
+for file in "$cases"/*.sql; do
+    name=$(basename "$file" .sql)
+    base=$(directive "$file" base) gc=$(directive "$file" gc) since=$(directive "$file" since)
+    script=$(directive "$file" run) want_exit=$(directive "$file" exit)
+    if [ "${since:-3}" -gt "$major" ]; then
+        echo "skipped $name: Firebird $since and later"
+        skipped=$((skipped + 1))
+        continue
+    fi
+    if grep -q '^-- legacy calls$' "$file" && [ "$legacy_calls" != yes ]; then
+        echo "skipped $name: it calls legacy functions"
+        skipped=$((skipped + 1))
+        continue
+    fi
+    db=$tmp/$name.fdb out=$tmp/$name.out
+    case $base in
+        legacy) install=tavUDF.sql ;;
+        udr) install=tavUDR.sql ;;
+        *) echo "$name: no base: $base" >&2; exit 2 ;;
+    esac
+    if [ "$gc" = cooperative ]; then
+        printf '%s = %s\n{\n  GCPolicy = cooperative\n}\n' "db_$name" "$db" >> "$root/databases.conf"
+    fi
+    {
+        isql -user SYSDBA <<SQL
+SET BAIL ON;
+CREATE DATABASE '$db' USER 'SYSDBA' DEFAULT CHARACTER SET NONE;
+INPUT '$sql/$install';
+SET BAIL ON;
+GRANT CREATE TABLE TO USER BOB;
+GRANT CREATE FUNCTION TO USER BOB;
+GRANT CREATE PROCEDURE TO USER BOB;
+GRANT CREATE PACKAGE TO USER BOB;
+CREATE TABLE VICTIM (ID INTEGER);
+COMMIT;
+INSERT INTO VICTIM VALUES (1);
+GRANT SELECT ON VICTIM TO PUBLIC;
+COMMIT;
+$(section "$file" 'as SYSDBA')
+COMMIT;
+SQL
+        if [ "$script" != none ]; then
+            { echo 'SET BAIL ON;'; section "$file" 'as BOB'; } | isql -user BOB "$db"
+        fi
+    } > "$tmp/$name.setup" 2>&1 || { cat "$tmp/$name.setup"; echo "FAILED: $name: the setup"; exit 1; }
+    isql -user SYSDBA "$db" <<< "$privileges_sql" > "$tmp/$name.before" 2>&1
+    rc=0
+    case $script in
+        none)  # BOB's own statements are what is tested
+            section "$file" 'as BOB' | fb_isql "$root" -user BOB "$db" > "$out" 2>&1 || rc=$? ;;
+        tavUDR-move.sql)
+            fb_run "$root" gfix -shut single -force 0 -user SYSDBA "$db" > "$out" 2>&1
+            fb_isql "$root" -user SYSDBA -i "$sql/$script" "$db" >> "$out" 2>&1 || rc=$?
+            fb_run "$root" gfix -online normal -user SYSDBA "$db" >> "$out" 2>&1 ;;
+        *)
+            fb_isql "$root" -user SYSDBA -i "$sql/$script" "$db" > "$out" 2>&1 || rc=$? ;;
+    esac
+    isql -user SYSDBA "$db" <<< "$privileges_sql" > "$tmp/$name.after-privileges" 2>&1
+    section "$file" 'after, as SYSDBA' | isql -user SYSDBA "$db" > "$tmp/$name.after" 2>&1 || true
+
+    why=()
+    case $want_exit in
+        0) [ "$rc" -eq 0 ] || why+=("exit status $rc, not 0") ;;
+        failure) [ "$rc" -ne 0 ] || why+=("exit status 0, not a failure") ;;
+        any) ;;
+        *) echo "$name: no exit: $want_exit" >&2; exit 2 ;;
+    esac
+    while IFS= read -r re; do
+        grep -qE -- "$re" "$out" || why+=("no line matches: $re")
+    done < <(directive "$file" expect)
+    while IFS= read -r re; do
+        ! grep -qE -- "$re" "$out" || why+=("a line matches: $re")
+    done < <(directive "$file" absent)
+    while IFS= read -r re; do
+        grep -qE -- "$re" "$tmp/$name.after" || why+=("afterwards no line matches: $re")
+    done < <(directive "$file" 'then expect')
+    while IFS= read -r re; do
+        ! grep -qE -- "$re" "$tmp/$name.after" || why+=("afterwards a line matches: $re")
+    done < <(directive "$file" 'then absent')
+    cmp -s "$tmp/$name.before" "$tmp/$name.after-privileges" ||
+        why+=("BOB's privileges or VICTIM changed: $(diff "$tmp/$name.before" "$tmp/$name.after-privileges" | grep '^[<>]' | tr '\n' ' ' || true)")
+    grep -q '^VICTIM 1 *$' "$tmp/$name.after-privileges" ||
+        why+=("VICTIM lost its row")
+    if [ ${#why[@]} -eq 0 ]; then
+        echo "passed $name"
+        passed=$((passed + 1))
+    else
+        echo "FAILED $name:"
+        printf '    %s\n' "${why[@]}"
+        echo "--- $script:"
+        sed 's/  *$//' "$out"
+        echo "--- afterwards:"
+        sed 's/  *$//' "$tmp/$name.after"
+        failed=$((failed + 1))
+    fi
+done
+echo "$passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]
