@@ -136,17 +136,18 @@ BEGIN
           WHEN 0 THEN 'TABLE ' || SHOWN(D.RDB$DEPENDENT_NAME)
           WHEN 1 THEN 'VIEW ' || SHOWN(D.RDB$DEPENDENT_NAME)
           WHEN 2 THEN COALESCE(
-            (SELECT FIRST 1 'CHECK constraint ' || SHOWN(C.RDB$CONSTRAINT_NAME) || ' of TABLE '
-                            || SHOWN(R.RDB$RELATION_NAME)
+            -- (each subquery's text CAST: Firebird 4 sizes it too short otherwise)
+            (SELECT FIRST 1 CAST('CHECK constraint ' || SHOWN(C.RDB$CONSTRAINT_NAME) || ' of TABLE '
+                                 || SHOWN(R.RDB$RELATION_NAME) AS VARCHAR(300) CHARACTER SET UTF8)
              FROM RDB$CHECK_CONSTRAINTS C JOIN RDB$RELATION_CONSTRAINTS R
                ON R.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME
              WHERE C.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME),
             'TRIGGER ' || SHOWN(D.RDB$DEPENDENT_NAME))
           WHEN 3 THEN COALESCE(
-            (SELECT FIRST 1 TRIM(IIF(R.RDB$VIEW_BLR IS NULL, 'computed column', 'column')) || ' '
-                            || SHOWN(F.RDB$FIELD_NAME) || ' of '
-                            || TRIM(IIF(R.RDB$VIEW_BLR IS NULL, 'TABLE', 'VIEW')) || ' '
-                            || SHOWN(F.RDB$RELATION_NAME)
+            (SELECT FIRST 1 CAST(TRIM(IIF(R.RDB$VIEW_BLR IS NULL, 'computed column', 'column')) || ' '
+                                 || SHOWN(F.RDB$FIELD_NAME) || ' of '
+                                 || TRIM(IIF(R.RDB$VIEW_BLR IS NULL, 'TABLE', 'VIEW')) || ' '
+                                 || SHOWN(F.RDB$RELATION_NAME) AS VARCHAR(300) CHARACTER SET UTF8)
              FROM RDB$RELATION_FIELDS F JOIN RDB$RELATIONS R
                ON R.RDB$RELATION_NAME = F.RDB$RELATION_NAME
              WHERE F.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME),
@@ -154,10 +155,10 @@ BEGIN
           WHEN 4 THEN 'DOMAIN ' || SHOWN(D.RDB$DEPENDENT_NAME)
           WHEN 5 THEN 'PROCEDURE ' || SHOWN(D.RDB$DEPENDENT_NAME)
           WHEN 6 THEN 'INDEX ' || SHOWN(D.RDB$DEPENDENT_NAME) || COALESCE(' of TABLE ' ||
-            (SELECT SHOWN(I.RDB$RELATION_NAME) FROM RDB$INDICES I
+            (SELECT CAST(SHOWN(I.RDB$RELATION_NAME) AS VARCHAR(130) CHARACTER SET UTF8) FROM RDB$INDICES I
              WHERE I.RDB$INDEX_NAME = D.RDB$DEPENDENT_NAME), '')
           WHEN 37 THEN 'the condition of INDEX ' || SHOWN(D.RDB$DEPENDENT_NAME) || COALESCE(' of TABLE ' ||
-            (SELECT SHOWN(I.RDB$RELATION_NAME) FROM RDB$INDICES I
+            (SELECT CAST(SHOWN(I.RDB$RELATION_NAME) AS VARCHAR(130) CHARACTER SET UTF8) FROM RDB$INDICES I
              WHERE I.RDB$INDEX_NAME = D.RDB$DEPENDENT_NAME), '')
           WHEN 15 THEN 'FUNCTION ' || SHOWN(D.RDB$DEPENDENT_NAME)
           WHEN 18 THEN 'PACKAGE ' || SHOWN(D.RDB$DEPENDENT_NAME)
