@@ -10,15 +10,12 @@
 #                           each after a line "-- @NAME", each in place of
 #                           @NAME@ in the common script (inside a line, or a
 #                           line of its own, which goes with an empty part)
-#   admin-check.sql.in      blocks that several scripts carry, each in place
-#   grantee-check.sql.in    of @ADMIN_CHECK@, @GRANTEE_CHECK@, @UDR_ROUTINES@,
-#   udr-routines.sql.in     @REACHING_INDEXES@, @BACKGROUND_COLLECTOR@ or
-#   reaching-indexes.sql.in @CONNECTED_CHECK@ or @GRANT_IF_NONE@ on a line of
-#   background-collector.sql.in  its own (a block may hold another)
-#   connected-check.sql.in
-#   grant-if-none.sql.in    (a block inside a line goes in without its last
-#   ...                     line break; every *-*.sql.in here that is not a
-#                           script's source is such a block)
+#   BLOCK.sql.in            a block that several scripts carry, in place of
+#                           @BLOCK@ (its name in upper case, '-' as '_':
+#                           admin-check.sql.in for @ADMIN_CHECK@), on a line
+#                           of its own or inside a line (then without its
+#                           last line break); a block may hold a later one.
+#                           The blocks are the list of the foreach below.
 # Everywhere: @MODULE@ (tavUDF or tavUDR), @INSTALL_SCRIPT@ (tavUDF.sql or
 # tavUDR.sql), @SCRIPT@ (this script's file name, e.g. tavUDF-drop.sql),
 # @COLUMN@ (the column of its messages, e.g. TAVUDF_DROP_SQL) and @VERSION@.

@@ -13,7 +13,7 @@
  * reconnect every application.  Run it as the database owner or an
  * administrator (SYSDBA, or with the RDB$ADMIN role).
  *
- * What it does, at its one COMMIT:
+ * What it does, in one transaction:
  *   - turns each legacy declaration of tavUDF.sql (TAV_POWER, FDOM, LIMPA,
  *     LIMPA_100, STRBLOB, and POWER where tavUDF-power-builtin.sql declared
  *     it) into the routine of the same name with CREATE OR ALTER, in place:
@@ -23,10 +23,12 @@
  *     function before cannot call it after.  TAV_POWER_N18_4 and
  *     TAV_VERSION, which the legacy module does not have, get EXECUTE for
  *     those who hold it on every function moved;
- *   - rebuilds every active expression index that may reach a routine
- *     (ALTER INDEX ... ACTIVE), after computing each one's keys with the
- *     routines: where a key cannot be computed, or keys of a UNIQUE index
- *     collide, it names the index and the row or key and changes nothing.
+ *   - rebuilds every active expression index, and partial index, that may
+ *     reach a routine (ALTER INDEX ... ACTIVE), after computing each one's
+ *     keys with the routines: where a key cannot be computed, or keys of a
+ *     UNIQUE index collide, it names the index and the row or key and
+ *     changes nothing;
+ *   - installs the index guard of tavUDR.sql.
  * Only after the COMMIT does it list the functions moved and the indexes
  * rebuilt.  An isql that is stopped or killed before then leaves the
  * database as it was: the server rolls the transaction back.
@@ -52,6 +54,10 @@
  *   - each of its names is either a legacy declaration of tavUDF.sql or a
  *     routine of tavUDR.sql, and at least one is legacy (a database without
  *     any is a plain install: tavUDR.sql);
+ *   - no index it would rebuild reaches code of another user than SYSDBA,
+ *     the owner or an administrator: computing its keys would run that
+ *     code with the rights of whoever runs the move;
+ *   - no function takes the place of a built-in that it calls (REPLACE, ...);
  *   - it is run by the owner or an administrator.
  * Legacy declarations of your own on the module tavUDF (other names) stay
  * legacy; the script lists them.

@@ -34,7 +34,12 @@
  * database's garbage collector can run in the background: Firebird's
  * SuperServer then crashes when it collects old versions of that table's
  * rows (its tracker's issue 6843).  Give the database GCPolicy = cooperative
- * in the server's databases.conf (README.md, "The garbage collector").
+ * in the server's databases.conf (README.md, "The garbage collector").  And
+ * it installs the index guard, TAV_INDEX_GUARD, a DDL trigger that refuses
+ * such an index from then on, whoever makes it.
+ *
+ * It stops before it changes anything where a function of the database
+ * takes the place of a built-in it calls (REPLACE, ...).
  *
  * Everything happens in one transaction, at its one COMMIT: a script that
  * stops or is stopped before then changes nothing.
