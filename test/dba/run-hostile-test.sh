@@ -14,8 +14,9 @@
 #   - the table VICTIM, which BOB's code deletes from when someone else runs
 #     it, still has its row.
 # A file whose engine is too old for it, or that calls legacy functions on
-# an engine that may not, is listed as skipped.  Prints each case's verdict
-# and, for a failed one, its output.
+# an engine that may not, is listed as skipped.  Then, on the engine's own
+# SuperServer (server_phase, below), BOB's index over a routine and his
+# updates.  Prints each case's verdict and, for a failed one, its output.
 set -euo pipefail
 module=$1 udr_module=$2
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -161,5 +162,91 @@ SQL
         failed=$((failed + 1))
     fi
 done
+
+# On the engine's own SuperServer, where the row has one: BOB over TCP, in
+# a database with the routines and the default collector, cannot make an
+# index over a routine, and two clients of his updating his table for a few
+# seconds leave the server running; on Firebird 5 and later, a partial index
+# over a routine that SYSDBA made in a cooperative database, under the same
+# load, too.
+server_phase() {
+    local pw bob_pw dsn rc=0 db=$tmp/server.fdb coop=$tmp/server-coop.fdb
+    pw=$(server_password) bob_pw=$(server_password)
+    private_server SYSDBA "$pw" BOB "$bob_pw" || { echo "FAILED server: did not start"; return 1; }
+    trap 'stop_server; rm -rf "$tmp"' EXIT
+    printf '%s = %s\n{\n  GCPolicy = cooperative\n}\n' db_server_coop "$coop" >> "$root/databases.conf"
+    dsn() { echo "127.0.0.1/$port:$1"; }
+    for d in "$db" "$coop"; do
+        isql -user SYSDBA -password "$pw" > "$tmp/server.setup" 2>&1 <<SQL || { cat "$tmp/server.setup"; return 1; }
+SET BAIL ON;
+CREATE DATABASE '$(dsn "$d")' USER 'SYSDBA' PASSWORD '$pw' DEFAULT CHARACTER SET NONE;
+INPUT '$sql/tavUDR.sql';
+SET BAIL ON;
+GRANT CREATE TABLE TO USER BOB;
+COMMIT;
+SQL
+    done
+    isql -user BOB -password "$bob_pw" "$(dsn "$db")" > "$tmp/server.bob" 2>&1 <<'SQL' || true
+CREATE TABLE M (ID INTEGER NOT NULL PRIMARY KEY, X DOUBLE PRECISION);
+COMMIT;
+INSERT INTO M SELECT FIRST 200 ROW_NUMBER() OVER (), 2 FROM RDB$FIELDS;
+COMMIT;
+CREATE INDEX M_SQ ON M COMPUTED BY (TAV_POWER(X, 2));
+COMMIT;
+SELECT COUNT(*) AS INDEXES FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'M' AND RDB$INDEX_NAME = 'M_SQ';
+SQL
+    local why=()
+    grep -qE 'tavUDR index guard: index (PUBLIC\.)?M_SQ may call a routine' "$tmp/server.bob" ||
+        why+=("BOB's index over a routine was not refused")
+    if [ "$major" -ge 5 ]; then
+        isql -user SYSDBA -password "$pw" "$(dsn "$coop")" > "$tmp/server.coop" 2>&1 <<'SQL' || true
+SET BAIL ON;
+CREATE TABLE M (ID INTEGER NOT NULL PRIMARY KEY, X DOUBLE PRECISION);
+COMMIT;
+INSERT INTO M SELECT FIRST 200 ROW_NUMBER() OVER (), 2 FROM RDB$FIELDS;
+COMMIT;
+CREATE INDEX M_PART ON M (ID) WHERE TAV_POWER(X, 2) > 1;
+COMMIT;
+GRANT ALL ON M TO USER BOB;
+COMMIT;
+SQL
+        grep -q 'Statement failed' "$tmp/server.coop" && why+=("SYSDBA's partial index in the cooperative database: $(tr '\n' ' ' < "$tmp/server.coop")")
+    fi
+    # Two clients each: BOB's updates of his table, and (5.0 and later) of
+    # the table under the partial index.
+    local pids=() i end=$((SECONDS + 4))
+    for i in 1 2; do
+        for d in "$db" $([ "$major" -ge 5 ] && echo "$coop"); do
+            (
+                while [ $SECONDS -lt $end ]; do
+                    printf 'UPDATE M SET X = X + 1 WHERE ID <= 100;\nCOMMIT;\nUPDATE M SET X = X - 1 WHERE ID <= 100;\nCOMMIT;\n%.0s' $(seq 1 20) |
+                        fb_isql "$root" -q -user BOB -password "$bob_pw" "$(dsn "$d")" > /dev/null 2>&1 || true
+                done
+            ) &
+            pids+=($!)
+        done
+    done
+    wait "${pids[@]}" || true
+    kill -0 "$server_pid" 2>/dev/null || why+=("the server died under the updates")
+    echo "SELECT 'alive ' || COUNT(*) FROM M;" |
+        isql -user BOB -password "$bob_pw" "$(dsn "$db")" > "$tmp/server.after" 2>&1 || true
+    grep -qE 'alive +[1-9][0-9]*' "$tmp/server.after" || why+=("no answer after the updates: $(tr '\n' ' ' < "$tmp/server.after")")
+    stop_server
+    if [ ${#why[@]} -eq 0 ]; then
+        echo "passed server: BOB's index over a routine refused; the server alive after 4 s of updates"
+        return 0
+    fi
+    echo "FAILED server:"
+    printf '    %s\n' "${why[@]}"
+    sed 's/  *$//' "$tmp/server.bob"
+    return 1
+}
+if [ "$engine_server" = private ] && server_installed; then
+    if server_phase; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+else
+    echo "skipped server: no SuperServer for this engine"
+    skipped=$((skipped + 1))
+fi
+
 echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
