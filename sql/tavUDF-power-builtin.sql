@@ -65,7 +65,7 @@ SET TERM ^;
 EXECUTE BLOCK RETURNS (TAVUDF_POWER_BUILTIN_SQL VARCHAR(400)) AS
   DECLARE GRANTEE VARCHAR(255) CHARACTER SET UTF8 =
     'PUBLIC';  -- GRANTEE: PUBLIC (every user), or the name of an existing role
-  DECLARE VERSION VARCHAR(20) = '1.4.0';  -- the version of this script and its module
+  DECLARE VERSION VARCHAR(20) = '1.5.0';  -- the version of this script and its module
   DECLARE GRANT_TO VARCHAR(600);
   DECLARE NAME VARCHAR(63);
   DECLARE IS_ADMIN BOOLEAN;

@@ -134,7 +134,7 @@ SET TERM ^;
  * The checks: nothing changes unless every one holds.
  */
 EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(600) CHARACTER SET UTF8) AS
-  DECLARE VERSION VARCHAR(20) = '1.4.0';  -- the version of this script and its module
+  DECLARE VERSION VARCHAR(20) = '1.5.0';  -- the version of this script and its module
   DECLARE SHUTDOWN_MODE INTEGER;
   DECLARE FUNCTION_READS BIGINT;
   DECLARE COLLECTOR VARCHAR(200);

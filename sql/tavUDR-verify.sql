@@ -581,7 +581,7 @@ BEGIN
     UNION ALL SELECT q'{STRBLOB(NULL)}', 'null', '' FROM RDB$DATABASE
     -- TAV_VERSION: the module the server has loaded is the one these checks
     -- are for (a module file replaced is loaded when the server restarts).
-    UNION ALL SELECT q'{TAV_VERSION()}', '=', q'{'tavUDR 1.4.0'}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{TAV_VERSION()}', '=', q'{'tavUDR 1.5.0'}' FROM RDB$DATABASE
   ) AS checks (c, o, a) INTO :call_text, :op, :answer DO
   BEGIN
     skipped = NULL;
