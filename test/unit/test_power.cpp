@@ -60,6 +60,11 @@ TEST(Power, Cases) {
         {"-1 ^ 3e9: even", Long(-1), Int64(3000000000), 1.0},
         {"-1 ^ 2147483647", Long(-1), Long(INT32_MAX), -1.0},
         {"2 ^ -2147483647", Long(2), Long(-INT32_MAX), 0.0},
+        // The last exponents of the integral path (repeated squaring), with a
+        // base whose power the logarithm path gives otherwise
+        // (1.2395499652080559, 0.8067444056861007): -1 and 2 agree on both.
+        {"1.0000000001 ^ 2147483647", Double(1.0000000001), Long(INT32_MAX), 1.2395499651547905},
+        {"1.0000000001 ^ -2147483647", Double(1.0000000001), Long(-INT32_MAX), 0.80674440572076778},
         {"2 ^ -1074 (smallest subnormal)", Long(2), Long(-1074), 4.9406564584124654e-324},
         {"2 ^ 1024 overflows", Long(2), Long(1024), kInf},
         {"NaN ^ 0 is 1", Double(kNaN), Long(0), 1.0},
