@@ -635,9 +635,14 @@ TEST_F(Udr, StrBlobCreatesTheDeclaredKindOfBlobWithEveryByte) {
         int subType;
         unsigned inCharSet, charSet;
     };
+    // Also with the messages' fields moved off their usual offsets (shift
+    // 5), as for Power and FDOM: the routine reads and writes where the
+    // metadata says.
+    for (unsigned shift : {0u, 5u})
     for (const Case c : {Case{1, 4, 4}, Case{0, 1, 0}, Case{1, 53, 53}, Case{1, 53, 4}}) {
+        SCOPED_TRACE(testing::Message() << "shift " << shift);
         Declared d("StrBlob", "B", {{SQL_VARYING, 32765, 0, 0, c.inCharSet}},
-                   {{SQL_BLOB, 8, 0, c.subType, c.charSet}});
+                   {{SQL_BLOB, 8, 0, c.subType, c.charSet}}, "", shift);
         ASSERT_NE(d.fn, nullptr);
         std::mt19937_64 rng(c.charSet * 100 + c.inCharSet);
         for (std::size_t length : {0u, 1u, 4095u, 4096u, 4097u, 20000u, 32765u}) {
