@@ -34,7 +34,7 @@ if(WIN32)
   set(TAVUDF_SQL_DIR "${TAVUDF_DOC_DIR}")
   set(_sql_scripts tavUDF tavUDF-drop tavUDF-power-builtin tavUDF-verify)
   if(TARGET tavUDR)
-    list(APPEND _sql_scripts tavUDR tavUDR-drop tavUDR-move tavUDR-verify)
+    list(APPEND _sql_scripts tavUDR tavUDR-drop tavUDR-move tavUDR-move-check tavUDR-verify)
   endif()
 else()
   set(TAVUDF_UDF_DIR "${FIREBIRD_UDF_DIR}" CACHE PATH

@@ -5,7 +5,9 @@
 #
 # Where to edit:
 #   SCRIPT.sql.in           the script (tavUDF, tavUDR, tavUDF-power-builtin)
-#   KIND-common.sql.in      a script both modules run (KIND: verify, drop),
+#   KIND-common.sql.in      a script both modules run (KIND: verify, drop), or
+#                           two scripts of one module (move: tavUDR-move and
+#                           tavUDR-move-check),
 #   MODULE-KIND.sql.in      and each module's parts of it: a list of parts,
 #                           each after a line "-- @NAME", each in place of
 #                           @NAME@ in the common script (inside a line, or a
@@ -30,7 +32,9 @@ if(NOT SCRIPT MATCHES "^(tavUD[FR])(-([a-z-]+))?$")
   message(FATAL_ERROR "make-script.cmake: no script ${SCRIPT}")
 endif()
 set(MODULE "${CMAKE_MATCH_1}")
-set(kind "${CMAKE_MATCH_3}")
+# The kind of script: its first word after the module (verify, drop, move;
+# tavUDR-move-check is a move too, made from the same move-common.sql.in).
+string(REGEX MATCH "^[a-z]+" kind "${CMAKE_MATCH_3}")
 set(INSTALL_SCRIPT "${MODULE}.sql")
 set(SCRIPT_FILE "${SCRIPT}.sql")
 string(TOUPPER "${SCRIPT}_SQL" COLUMN)

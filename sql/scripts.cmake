@@ -10,7 +10,7 @@
 # from what its sources make.
 set(TAVUDF_SCRIPTS_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(TAVUDF_SCRIPTS tavUDF tavUDF-drop tavUDF-power-builtin tavUDF-verify
-                   tavUDR tavUDR-drop tavUDR-move tavUDR-verify)
+                   tavUDR tavUDR-drop tavUDR-move tavUDR-move-check tavUDR-verify)
 if(NOT CMAKE_SCRIPT_MODE_FILE AND NOT TARGET scripts)
   add_custom_target(scripts
                     COMMAND ${CMAKE_COMMAND} -P "${CMAKE_CURRENT_LIST_DIR}/make-scripts.cmake"

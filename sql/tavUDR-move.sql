@@ -1561,14 +1561,17 @@ SET TERM ;^
 COMMIT;
 
 /*
- * Committed: what was moved and rebuilt, as the database now holds it (the
- * indexes that may reach a routine are those the block above rebuilt: the
- * move changed no dependency).
+ * Committed: what was moved, granted and rebuilt, as the database then
+ * holds it (the indexes that may reach a routine are those the block above
+ * rebuilt: the move changed no dependency).
  */
 SET TERM ^;
 EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(600) CHARACTER SET UTF8) AS
   DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE WHO VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE WHO_TYPE SMALLINT;
   DECLARE MOVED VARCHAR(200);
+  DECLARE ADDED VARCHAR(200);
   DECLARE DONE INTEGER;
   -- A name as a message shows it: as it is where it reads as a plain
   -- identifier, else in double quotes (its own doubled), with control
@@ -1594,6 +1597,7 @@ EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(600) CHARACTER SET UTF8) AS
   END
 BEGIN
   MOVED = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql MOVED');
+  ADDED = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql ADDED');
   FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL AND RDB$ENGINE_NAME = 'UDR'
         AND POSITION(',' || TRIM(TRAILING FROM RDB$FUNCTION_NAME) || ',' IN :MOVED) > 0
@@ -1602,6 +1606,23 @@ BEGIN
   DO
   BEGIN
     TAVUDR_MOVE_SQL = 'moved to the routine: ' || NAME;
+    SUSPEND;
+  END
+  -- The routines that are new here, and whom they are granted to.
+  FOR SELECT TRIM(TRAILING FROM P.RDB$RELATION_NAME), TRIM(TRAILING FROM P.RDB$USER),
+             P.RDB$USER_TYPE
+      FROM RDB$USER_PRIVILEGES P JOIN RDB$FUNCTIONS F
+        ON F.RDB$FUNCTION_NAME = P.RDB$RELATION_NAME AND F.RDB$PACKAGE_NAME IS NULL
+      WHERE P.RDB$OBJECT_TYPE = 15 AND P.RDB$PRIVILEGE = 'X'
+        AND P.RDB$GRANTOR IS DISTINCT FROM P.RDB$USER
+        AND POSITION(',' || TRIM(TRAILING FROM P.RDB$RELATION_NAME) || ',' IN :ADDED) > 0
+      ORDER BY 1, 3, 2
+      INTO NAME, WHO, WHO_TYPE
+  DO
+  BEGIN
+    TAVUDR_MOVE_SQL = 'EXECUTE on ' || NAME || ' granted to '
+      || IIF(WHO = 'PUBLIC' AND WHO_TYPE = 8, 'PUBLIC',
+             TRIM(IIF(WHO_TYPE = 13, 'ROLE', 'USER')) || ' ' || SHOWN(WHO));
     SUSPEND;
   END
   FOR
@@ -1684,5 +1705,5 @@ COMMIT;
 -- Back to isql's defaults, for a script that runs this one with INPUT.
 SET AUTODDL ON;
 SET BAIL OFF;
--- This file is made from sql/tavUDR-move.sql.in (cmake -P sql/make-scripts.cmake):
--- edit that, then make it again.
+-- This file is made from sql/tavUDR-move.sql.in and sql/move-common.sql.in
+-- (cmake -P sql/make-scripts.cmake): edit those, then make it again.

@@ -52,7 +52,7 @@ expected_files() {
         echo "$doc/$f"
     done
     for f in tavUDF.sql tavUDF-drop.sql tavUDF-power-builtin.sql tavUDF-verify.sql tavUDR.sql \
-             tavUDR-drop.sql tavUDR-move.sql tavUDR-verify.sql; do
+             tavUDR-drop.sql tavUDR-move.sql tavUDR-move-check.sql tavUDR-verify.sql; do
         echo "/usr/share/tavudf/$f"
     done
 }

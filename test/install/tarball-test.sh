@@ -43,7 +43,8 @@ expected_entries() {
     echo UDF/tavUDF.so
     echo plugins/udr/libtavUDR.so
     for f in README.md LICENSE tavUDF.sql tavUDF-drop.sql tavUDF-power-builtin.sql \
-             tavUDF-verify.sql tavUDR.sql tavUDR-drop.sql tavUDR-move.sql tavUDR-verify.sql; do
+             tavUDF-verify.sql tavUDR.sql tavUDR-drop.sql tavUDR-move.sql tavUDR-move-check.sql \
+             tavUDR-verify.sql; do
         echo "doc/tavUDF/$f"
     done
 }

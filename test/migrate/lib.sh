@@ -17,7 +17,10 @@
 #                          expression indexes crash)
 #   documented_move DB     the move as the README gives it: the entry
 #                          above, single-user mode, tavUDR-move.sql in a
-#                          fresh connection, online
+#                          fresh connection (move_run), online
+#   move_run DB            tavUDR-move.sql on DB, as SYSDBA, after its
+#                          preview tavUDR-move-check.sql on a copy, which
+#                          must agree with it (below)
 #   expected_file REL [--accept]
 #                          test/expected/REL, or on another engine the first
 #                          of test/expected/DIR/REL that exists for DIR in
@@ -85,8 +88,47 @@ cooperative_gc() {
 documented_move() {
     cooperative_gc "$1"
     tool_run gfix -shut single -force 0 -user SYSDBA "$1"
-    isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$1"
+    move_run "$1"
     tool_run gfix -online normal -user SYSDBA "$1"
+}
+
+# move_run DB: tavUDR-move.sql on DB as isql_run runs it (SYSDBA), after
+# its preview, tavUDR-move-check.sql, on a copy of DB: the preview must give
+# the move's lines, said as what the move would do, and its exit status,
+# and leave the copy's functions as DB's were.  Where it does not, a line
+# "PREVIEW DISAGREES" and the difference go into the output, which no
+# expected file holds.
+move_run() {
+    local db=$1 copy=$tmp/preview-copy.fdb rc_p=0 rc_m=0
+    # (DB itself is not opened but by the move: its database triggers log
+    # every connection.)
+    cp "$db" "$copy"
+    cp "$db" "$copy.before"
+    # the copy under DB's garbage collector policy (databases.conf)
+    if grep -qxF "$(basename "$db" | tr -c 'A-Za-z0-9\n' '_') = $db" "$root/databases.conf" &&
+       ! grep -qxF "preview_copy_fdb = $copy" "$root/databases.conf"; then
+        cooperative_gc "$copy"
+    fi
+    fb_isql "$root" -q -user SYSDBA "$copy.before" <<< "$functions_sql" > "$tmp/preview.before" 2>&1 || true
+    fb_isql "$root" -q -user SYSDBA -i "$sql/tavUDR-move-check.sql" "$copy" > "$tmp/preview.raw" 2>&1 ||
+        rc_p=$?
+    fb_isql "$root" -q -user SYSDBA "$copy" <<< "$functions_sql" > "$tmp/preview.after" 2>&1 || true
+    rm -f "$copy" "$copy.before"
+    fb_isql "$root" -q -user SYSDBA -i "$sql/tavUDR-move.sql" "$db" > "$tmp/move.raw" 2>&1 || rc_m=$?
+    cat "$tmp/move.raw" >> "$out"
+    echo "(isql exit status $rc_m)" >> "$out"
+    echo "(isql exit status $rc_p)" >> "$tmp/preview.raw"
+    echo "(isql exit status $rc_m)" >> "$tmp/move.raw"
+    local as_move='s/tavUDR-move-check[.]sql/tavUDR-move.sql/g; s/TAVUDR_MOVE_CHECK_SQL/TAVUDR_MOVE_SQL/
+        s/would refuse:/changed nothing:/; s/^would be moved to the routine/moved to the routine/
+        s/ would be granted to / granted to /; s/^index would be rebuilt/index rebuilt/
+        s/^index inactive, would be left so/index inactive, left so/
+        s/^After line [0-9]+ in file/After line N in file/; s/  *$//'
+    if ! diff <(sed -E "$as_move" "$tmp/preview.raw") <(sed -E "$as_move" "$tmp/move.raw") \
+            > "$tmp/preview.diff" ||
+       ! diff "$tmp/preview.before" "$tmp/preview.after" >> "$tmp/preview.diff"; then
+        { echo "PREVIEW DISAGREES with the move:"; cat "$tmp/preview.diff"; } >> "$out"
+    fi
 }
 
 # shellcheck disable=SC2034  # used by the scripts that source this one

@@ -96,7 +96,7 @@ done
 cat "$tmp/holder.out" >> "$out"
 
 say "2a. the move refuses while it is attached"
-isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$db"
+move_run "$db"
 
 say "2b. and for a user who sees only his own attachments; nothing has changed"
 isql_run -user CLERK -i "$sql/tavUDR-move.sql" "$db"
@@ -128,7 +128,7 @@ SQL
 isql_run -user SYSDBA "$db" <<< "$functions_sql"
 
 say "4-2. as the first thing in a fresh connection"
-isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$db"
+move_run "$db"
 tool_run gfix -online normal -user SYSDBA "$db"
 
 say "4a. the application's attachment was ended by the shutdown"
@@ -175,7 +175,7 @@ COMMIT;
 CREATE UNIQUE INDEX CODES_SQUARE ON CODES COMPUTED BY (TAV_POWER(CODE, 2));
 COMMIT;
 SQL
-isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$tmp/unique.fdb"
+move_run "$tmp/unique.fdb"
 isql_run -user SYSDBA "$tmp/unique.fdb" <<< "$state_sql
 SELECT ID, TAV_POWER(CODE, 2) AS K FROM CODES ORDER BY ID;"
 
@@ -188,7 +188,7 @@ COMMIT;
 CREATE INDEX CODES_SQUARE ON CODES COMPUTED BY (TAV_POWER(CODE, 2));
 COMMIT;
 SQL
-isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$tmp/convert.fdb"
+move_run "$tmp/convert.fdb"
 isql_run -user SYSDBA "$tmp/convert.fdb" <<< "$state_sql"
 
 say "6c. active database triggers that call the functions: refused (what the triggers log of its transactions aside); with them inactive, the move"
@@ -207,13 +207,13 @@ SET TERM ;^
 COMMIT;
 SQL
 isql_run -user SYSDBA -nodbtriggers "$tmp/triggers.fdb" <<< "SELECT COUNT(*) AS LOGGED FROM LOG;"
-isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$tmp/triggers.fdb"
+move_run "$tmp/triggers.fdb"
 isql_run -user SYSDBA -nodbtriggers "$tmp/triggers.fdb" <<< "$functions_sql
 SELECT COUNT(*) AS LOGGED FROM LOG;
 ALTER TRIGGER LOG_COMMIT INACTIVE;
 ALTER TRIGGER LOG_DDL INACTIVE;
 COMMIT;"
-isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$tmp/triggers.fdb"
+move_run "$tmp/triggers.fdb"
 isql_run -user SYSDBA "$tmp/triggers.fdb" <<< "ALTER TRIGGER LOG_COMMIT ACTIVE;
 ALTER TRIGGER LOG_DDL ACTIVE;
 COMMIT;
@@ -250,7 +250,7 @@ END^
 SET TERM ;^
 COMMIT;
 SQL
-isql_run -user SYSDBA -i "$sql/tavUDR-move.sql" "$tmp/power.fdb"
+move_run "$tmp/power.fdb"
 isql_run -user SYSDBA "$tmp/power.fdb" <<< "$functions_sql
 SET LIST OFF;
 SELECT CAST(TRIM(RDB\$RELATION_NAME) AS VARCHAR(16)) AS FUNCTION_NAME,

@@ -1,0 +1,1667 @@
+/*
+ * tavUDR-move-check.sql - what tavUDR-move.sql would do to this database,
+ * and every refusal it would give, changing nothing.
+ *
+ *   gfix -shut single -force 0 host:/path/db.fdb
+ *   isql-fb -i tavUDR-move-check.sql host:/path/db.fdb
+ *   gfix -online normal host:/path/db.fdb
+ *
+ * It is the move itself, made from the same source, but for its end: it
+ * runs every check and every step of the move in one transaction, lists
+ * what the move would do (the functions it would move, whom it would grant
+ * the routines that are new, the indexes it would rebuild, those it would
+ * leave inactive), or what it would refuse and why, and then rolls the
+ * transaction back.  So it asks for what the move asks for (single-user
+ * shutdown, a fresh connection, no active database trigger, the owner or
+ * an administrator): where the move would refuse, it refuses with the same
+ * lines, ending "tavUDR-move.sql would refuse: ...", and a non-zero
+ * exit status; where the move would go through, it lists the same lines as
+ * the move, each said as what would be done ("would be moved to the
+ * routine: TAV_POWER", "index would be rebuilt: ..."), and exits 0.  Like
+ * the move it computes every key of the indexes it would rebuild with the
+ * routines, so a key the routines cannot compute is found here too.
+ */
+SET BAIL ON;
+SET AUTODDL OFF;
+/*
+ * First, before anything reads a table: the shutdown mode and what this
+ * attachment has read so far, in a monitoring snapshot of its own.  The
+ * server reads a function's declaration (RDB$FUNCTIONS, ...) when it first
+ * compiles a call of it in an attachment, directly or from a trigger, a
+ * procedure or a view; isql itself reads none of these.
+ */
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE SHUTDOWN_MODE INTEGER;
+  DECLARE FUNCTION_READS BIGINT;
+  DECLARE DONE INTEGER;
+BEGIN
+  EXECUTE STATEMENT
+    'SELECT D.MON$SHUTDOWN_MODE, '
+    || 'COALESCE(SUM(R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS), 0) '
+    || 'FROM MON$DATABASE D '
+    || 'LEFT JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = CURRENT_CONNECTION '
+    || 'LEFT JOIN MON$TABLE_STATS T ON T.MON$STAT_ID = A.MON$STAT_ID AND T.MON$TABLE_NAME IN '
+    || '(''RDB$FUNCTIONS'', ''RDB$FUNCTION_ARGUMENTS'', ''RDB$PROCEDURES'') '
+    || 'LEFT JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID '
+    || 'GROUP BY D.MON$SHUTDOWN_MODE'
+    WITH AUTONOMOUS TRANSACTION
+    INTO SHUTDOWN_MODE, FUNCTION_READS;
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql SHUTDOWN_MODE', SHUTDOWN_MODE);
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql FUNCTION_READS', FUNCTION_READS);
+END^
+SET TERM ;^
+-- Built-in functions this script calls.  A function declared with the name
+-- of one of these (REPLACE, ABS, ...) takes its place in every statement
+-- compiled afterwards: this script would run it with its runner's rights,
+-- and quote names with it.  Such a declaration stops the script here,
+-- before it has changed anything.  This block itself calls none of them.
+-- (The text of the error that stops a script is at most about 100
+-- characters long: the names go in the lines before it.)
+SET BAIL ON;
+SET TERM ^;
+EXECUTE BLOCK RETURNS (TAVUDR_MOVE_CHECK_SQL VARCHAR(300) CHARACTER SET UTF8) AS
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE N INTEGER = 0;
+  DECLARE REFUSED DATE;
+BEGIN
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
+      FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL
+        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'LPAD',
+                                  'REPLACE', 'RPAD', 'RDB$GET_CONTEXT', 'RDB$SET_CONTEXT',
+                                  'RDB$ROLE_IN_USE')
+      ORDER BY 1
+      INTO NAME, OWNER_NAME
+  DO
+  BEGIN
+    N = N + 1;
+    TAVUDR_MOVE_CHECK_SQL = 'the function ' || NAME || ' of ' || OWNER_NAME || ' takes the place of the built-in '
+      || NAME || ', which this script calls: drop or rename it first';
+    SUSPEND;
+  END
+  IF (N > 0) THEN
+    REFUSED = CAST('tavUDR-move-check.sql stopped, having changed nothing: a function hides a built-in' AS DATE);
+END^
+SET TERM ;^
+SET BAIL OFF;
+SET BAIL ON;
+SET TERM ^;
+
+/*
+ * The checks: nothing changes unless every one holds.
+ */
+EXECUTE BLOCK RETURNS (TAVUDR_MOVE_CHECK_SQL VARCHAR(600) CHARACTER SET UTF8) AS
+  DECLARE VERSION VARCHAR(20) = '1.5.0';  -- the version of this script and its module
+  DECLARE SHUTDOWN_MODE INTEGER;
+  DECLARE FUNCTION_READS BIGINT;
+  DECLARE COLLECTOR VARCHAR(200);
+  DECLARE GC_ATTACHMENTS INTEGER;
+  DECLARE GC_POLICY VARCHAR(40);
+  DECLARE IS_ADMIN BOOLEAN;
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE INDEX_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OBJECT_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OBJECT_TYPE SMALLINT;
+  DECLARE PACKAGE_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OBJECT_TEXT VARCHAR(300) CHARACTER SET UTF8;
+  DECLARE LISTED BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE OURS BOOLEAN;
+  DECLARE PATHS INTEGER;
+  DECLARE FOREIGN_OBJECTS INTEGER;
+  DECLARE KIND INTEGER;
+  DECLARE LEGACY INTEGER = 0;
+  DECLARE MOVED VARCHAR(200) = ',';
+  DECLARE ADDED VARCHAR(200) = ',';
+  DECLARE REASON VARCHAR(200);
+  DECLARE N INTEGER;
+  DECLARE DONE INTEGER;
+  DECLARE REFUSED DATE;
+  -- A name as a message shows it: as it is where it reads as a plain
+  -- identifier, else in double quotes (its own doubled), with control
+  -- characters as '?', so that " LIX" and LIX, or a name holding a line
+  -- break, are never shown as another.
+  DECLARE FUNCTION SHOWN (N VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS VARCHAR(130) CHARACTER SET UTF8
+  AS
+    DECLARE I INTEGER = 1;
+    DECLARE S VARCHAR(130) CHARACTER SET UTF8 = '';
+  BEGIN
+    IF (N IS NULL) THEN
+      RETURN '(none)';
+    N = TRIM(TRAILING FROM N);  -- a name's pad in the catalogue
+    IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
+      RETURN N;
+    WHILE (I <= CHAR_LENGTH(N)) DO
+    BEGIN
+      S = S || IIF(SUBSTRING(N FROM I FOR 1) < ' ', '?', SUBSTRING(N FROM I FOR 1));
+      I = I + 1;
+    END
+    RETURN '"' || REPLACE(S, '"', '""') || '"';
+  END
+  -- Whose code this script may run with its runner's rights: SYSDBA's, the
+  -- database owner's, and that of the users granted RDB$ADMIN in it.  Code
+  -- of anyone else runs, when this script runs it, with the rights of the
+  -- DBA who runs the script (PSQL runs as its caller on Firebird 3.0), and
+  -- so could grant its owner anything.
+  DECLARE FUNCTION TRUSTED_USER (WHO VARCHAR(63) CHARACTER SET UTF8) RETURNS BOOLEAN AS
+  BEGIN
+    RETURN WHO = 'SYSDBA'
+      OR WHO = (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE)
+      OR EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES
+                 WHERE RDB$RELATION_NAME = 'RDB$ADMIN' AND RDB$PRIVILEGE = 'M'
+                   AND RDB$USER = :WHO AND RDB$USER_TYPE = 8);
+  END
+BEGIN
+  SHUTDOWN_MODE = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql SHUTDOWN_MODE');
+  FUNCTION_READS = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql FUNCTION_READS');
+  IF (FUNCTION_READS IS NULL) THEN
+    REFUSED = CAST('tavUDR-move.sql: run the whole script' AS DATE);
+  IS_ADMIN = CURRENT_USER IN ('SYSDBA', (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE))
+             OR CURRENT_ROLE = 'RDB$ADMIN';
+  IF (NOT IS_ADMIN) THEN
+  BEGIN
+    EXECUTE STATEMENT 'SELECT RDB$ROLE_IN_USE(''RDB$ADMIN'') FROM RDB$DATABASE' INTO IS_ADMIN;
+    WHEN ANY DO IS_ADMIN = FALSE;
+  END
+  IF (NOT IS_ADMIN) THEN
+  BEGIN
+    TAVUDR_MOVE_CHECK_SQL = 'Run it as the owner of the database, as SYSDBA or with ROLE RDB$ADMIN.';
+    SUSPEND;
+    -- (cut to the 102 characters the error can carry)
+    REFUSED = CAST(LEFT('tavUDR-move-check.sql changed nothing: ' || CURRENT_USER
+                        || ' is neither the owner of the database nor an administrator', 102) AS DATE);
+  END
+  -- COLLECTOR: NULL when this database's garbage collector cannot run in
+  -- the background, else why it can (GCPolicy background or combined, the
+  -- default, on a SuperServer, or an embedded engine in Super mode).  The
+  -- server lists its collector in MON$ATTACHMENTS from the moment it opens
+  -- the database, in single-user shutdown too; Firebird 4 and later show
+  -- the policy in effect in RDB$CONFIG.  Both only to the owner and the
+  -- administrators: for anyone else it cannot tell, and then it can.
+  EXECUTE STATEMENT
+    'SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 1 '
+    || 'AND MON$USER = ''Garbage Collector'''
+    WITH AUTONOMOUS TRANSACTION
+    INTO GC_ATTACHMENTS;
+  COLLECTOR = NULL;
+  IF (GC_ATTACHMENTS > 0) THEN
+    COLLECTOR = 'a "Garbage Collector" attachment';
+  ELSE IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') STARTING WITH '3.') THEN
+  BEGIN
+    IF (NOT (CURRENT_USER IN ('SYSDBA', (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE))
+             OR CURRENT_ROLE = 'RDB$ADMIN')) THEN
+      COLLECTOR = 'only the owner or an administrator can tell';
+  END
+  ELSE
+  BEGIN
+    GC_POLICY = NULL;
+    BEGIN
+      EXECUTE STATEMENT 'SELECT FIRST 1 LOWER(TRIM(RDB$CONFIG_VALUE)) FROM RDB$CONFIG '
+        || 'WHERE RDB$CONFIG_NAME = ''GCPolicy''' INTO GC_POLICY;
+      WHEN ANY DO GC_POLICY = NULL;
+    END
+    IF (GC_POLICY IS NULL) THEN
+      COLLECTOR = 'only the owner or an administrator can tell';
+    ELSE IF (GC_POLICY IS DISTINCT FROM 'cooperative') THEN
+      COLLECTOR = 'GCPolicy = ' || GC_POLICY;
+  END
+
+  -- The names: a legacy declaration of tavUDF.sql (KIND 1), already a
+  -- routine of tavUDR.sql (0), or declared otherwise (-1).  POWER is one of
+  -- them only where tavUDF-power-builtin.sql declared it: any other POWER is
+  -- left alone.
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME),
+             IIF(RDB$LEGACY_FLAG = 1 AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF', 1,
+                 IIF(RDB$ENGINE_NAME = 'UDR' AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!', 0, -1)),
+             TRIM(TRAILING FROM RDB$OWNER_NAME),
+             IIF(RDB$LEGACY_FLAG = 1, 'a legacy function', IIF(RDB$ENGINE_NAME IS NULL,
+                 'a PSQL function', 'an external function'))
+      FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL
+        AND (RDB$FUNCTION_NAME IN ('TAV_POWER', 'TAV_POWER_N18_4', 'FDOM', 'LIMPA', 'LIMPA_100',
+                                   'STRBLOB', 'TAV_VERSION')
+             OR RDB$FUNCTION_NAME = 'POWER' AND RDB$LEGACY_FLAG = 1
+                AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF'
+                AND TRIM(TRAILING FROM RDB$ENTRYPOINT) = 'Power')
+      ORDER BY 1
+      INTO NAME, KIND, OWNER_NAME, OBJECT_TEXT
+  DO
+  BEGIN
+    IF (KIND = 1) THEN
+    BEGIN
+      LEGACY = LEGACY + 1;
+      MOVED = MOVED || NAME || ',';
+    END
+    ELSE IF (KIND = -1) THEN
+    BEGIN
+      TAVUDR_MOVE_CHECK_SQL = 'declared otherwise, neither by tavUDF.sql nor by tavUDR.sql: ' || NAME
+        || ' (' || OBJECT_TEXT || ' of ' || SHOWN(OWNER_NAME) || ')';
+      SUSPEND;
+      REASON = COALESCE(REASON, 'a name is declared otherwise (drop or rename it first)');
+    END
+  END
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL AND RDB$LEGACY_FLAG = 1
+        AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF'
+        AND POSITION(',' || TRIM(TRAILING FROM RDB$FUNCTION_NAME) || ',' IN :MOVED) = 0
+      ORDER BY 1
+      INTO NAME
+  DO
+  BEGIN
+    TAVUDR_MOVE_CHECK_SQL = 'stays legacy (a declaration of your own on tavUDF): ' || SHOWN(NAME);
+    SUSPEND;
+  END
+  IF (LEGACY = 0 AND REASON IS NULL) THEN
+  BEGIN
+    TAVUDR_MOVE_CHECK_SQL = 'No legacy declaration of tavUDF.sql here: install or upgrade the routines '
+      || 'with tavUDR.sql.';
+    SUSPEND;
+    REASON = 'no legacy declaration to move';
+  END
+
+  IF (LEGACY > 0 AND SHUTDOWN_MODE IS DISTINCT FROM 2) THEN
+  BEGIN
+    TAVUDR_MOVE_CHECK_SQL = 'The move is safe only with the database to this script alone. Do:';
+    SUSPEND;
+    TAVUDR_MOVE_CHECK_SQL = '  gfix -shut single -force 0 DATABASE   (ends every attachment)';
+    SUSPEND;
+    TAVUDR_MOVE_CHECK_SQL = '  isql-fb -i tavUDR-move.sql DATABASE     (this script, nothing before it)';
+    SUSPEND;
+    TAVUDR_MOVE_CHECK_SQL = '  gfix -online normal DATABASE, then reconnect the applications';
+    SUSPEND;
+    REASON = COALESCE(REASON, 'not in single-user shutdown');
+  END
+  IF (LEGACY > 0 AND FUNCTION_READS > 0) THEN
+  BEGIN
+    TAVUDR_MOVE_CHECK_SQL = 'This connection has already compiled calls of functions or procedures:';
+    SUSPEND;
+    TAVUDR_MOVE_CHECK_SQL = 'replacing a function it has used can crash the server. Run the script as';
+    SUSPEND;
+    TAVUDR_MOVE_CHECK_SQL = 'the first thing in a fresh connection: isql-fb -i tavUDR-move.sql DATABASE';
+    SUSPEND;
+    REASON = COALESCE(REASON, 'not a fresh connection');
+  END
+  -- A database trigger (on connect or disconnect, on a transaction, on DDL)
+  -- fires inside the move's own connection, between these checks and the
+  -- replacement: whatever it calls would be replaced while in use.  Which
+  -- triggers reach a function the dependencies cannot tell (a trigger of a
+  -- table it writes to, a view, an EXECUTE STATEMENT), so the move waits
+  -- until none is active.  (A connection made with isql -nodbtriggers runs
+  -- none, but nothing in SQL shows that on Firebird 4 and later.)
+  IF (LEGACY > 0) THEN
+  BEGIN
+    N = 0;
+    -- The index guard of tavUDR.sql (below) is not one of them: it reads
+    -- the catalogue and calls no function.
+    FOR SELECT TRIM(TRAILING FROM RDB$TRIGGER_NAME) FROM RDB$TRIGGERS
+        WHERE RDB$RELATION_NAME IS NULL AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0
+          AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+          AND NOT (RDB$TRIGGER_NAME IN ('TAV_INDEX_GUARD', 'TAV_INDEX_GUARD_COMMIT') AND RDB$RELATION_NAME IS NULL
+             AND RDB$TRIGGER_SOURCE CONTAINING '-- tavUDR index guard')
+        ORDER BY 1
+        INTO NAME
+    DO
+    BEGIN
+      N = N + 1;
+      TAVUDR_MOVE_CHECK_SQL = 'active database trigger: ' || SHOWN(NAME) || '   (for the move: ALTER TRIGGER '
+        || SHOWN(NAME) || ' INACTIVE, then ACTIVE again)';
+      SUSPEND;
+    END
+    IF (N > 0) THEN
+    BEGIN
+      TAVUDR_MOVE_CHECK_SQL = 'A database trigger would run inside the move and could call the functions '
+        || 'it replaces. Deactivate them for the move, and activate them again after it.';
+      SUSPEND;
+      REASON = COALESCE(REASON, 'database triggers are active');
+    END
+  END
+  -- Code of other users in the indexes.  Computing an index's keys and
+  -- rebuilding it (below) runs whatever its expression or condition calls,
+  -- with the rights of this script's runner: a PSQL function, procedure or
+  -- package, the triggers of a table such code writes to, and what each of
+  -- those calls in turn, as the dependencies record them.  The move does
+  -- neither for an index that reaches code owned by anyone but SYSDBA, the
+  -- database's owner or an administrator (TRUSTED_USER), apart from the routines
+  -- of tavUDR, whoever declared them: it names the index, the code and its
+  -- owner, and changes nothing.  A chain of more than 10,000 paths is not
+  -- followed to its end, and refused as well.
+  IF (LEGACY > 0) THEN
+  BEGIN
+    FOREIGN_OBJECTS = 0;
+    FOR
+      -- The active indexes that may reach an external routine: every
+      -- expression index (its expression: dependencies of type 6) and every
+      -- partial index of Firebird 5 and later (its condition: type 37) whose
+      -- dependencies do not prove that it reaches none.  An expression
+      -- reaches a function directly, through a computed column, a stored
+      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
+      -- of them (which leaves no dependency at all), so an index is proven
+      -- clear only when every dependency is a column of a table (followed
+      -- through computed columns to what those depend on), a collation or a
+      -- character set; an expression index with no recorded dependencies is
+      -- not.
+      WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
+          SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+                 D.RDB$FIELD_NAME, 0
+          FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
+            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
+        UNION ALL
+          -- a computed column: what its expression depends on (the column's
+          -- domain, RDB$nnn, is the dependent of type 3)
+          SELECT R.INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+                 D.RDB$FIELD_NAME, R.DEPTH + 1
+          FROM REACH R
+          JOIN RDB$RELATION_FIELDS RF
+            ON RF.RDB$RELATION_NAME = R.ON_NAME AND RF.RDB$FIELD_NAME = R.FIELD_NAME
+          JOIN RDB$FIELDS F
+            ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE AND F.RDB$COMPUTED_BLR IS NOT NULL
+          JOIN RDB$DEPENDENCIES D
+            ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
+          WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
+        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+        AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
+        AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
+             OR EXISTS (
+               SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                 AND R.DEPTH < 32
+                 AND R.ON_TYPE IS DISTINCT FROM 11 AND R.ON_TYPE IS DISTINCT FROM 17
+                 AND NOT (R.ON_TYPE = 0 AND R.FIELD_NAME IS NOT NULL
+                          AND EXISTS (SELECT 1 FROM RDB$RELATIONS T
+                                      WHERE T.RDB$RELATION_NAME = R.ON_NAME
+                                        AND T.RDB$VIEW_BLR IS NULL)))
+             OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                          AND R.DEPTH >= 32))
+      ORDER BY 1
+      INTO INDEX_NAME
+    DO
+    BEGIN
+      PATHS = 0;
+      LISTED = '|';
+      FOR WITH RECURSIVE CODE (ON_NAME, ON_TYPE, PACKAGE_NAME, FIELD_NAME, IN_CODE, DEPTH) AS (
+              SELECT D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE, D.RDB$PACKAGE_NAME,
+                     D.RDB$FIELD_NAME, 0, 0
+              FROM RDB$DEPENDENCIES D
+              WHERE D.RDB$DEPENDENT_NAME = :INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
+            UNION ALL
+              -- what code calls (dependent types: 2 trigger, 5 procedure, 15
+              -- function, 18 package, 19 package body; a packaged routine's
+              -- dependencies are its package's), what a computed column's
+              -- expression (3) or a view (1) reads
+              SELECT D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE, D.RDB$PACKAGE_NAME,
+                     D.RDB$FIELD_NAME, IIF(D.RDB$DEPENDENT_TYPE = 3, C.IN_CODE, 1), C.DEPTH + 1
+              FROM CODE C JOIN RDB$DEPENDENCIES D ON
+                   (C.ON_TYPE IN (2, 5, 15) AND C.PACKAGE_NAME IS NULL
+                    AND D.RDB$DEPENDENT_NAME = C.ON_NAME AND D.RDB$DEPENDENT_TYPE = C.ON_TYPE
+                    AND D.RDB$PACKAGE_NAME IS NULL)
+                OR (C.ON_TYPE IN (5, 15) AND C.PACKAGE_NAME IS NOT NULL
+                    AND D.RDB$DEPENDENT_NAME = C.PACKAGE_NAME AND D.RDB$DEPENDENT_TYPE IN (18, 19))
+                OR (C.ON_TYPE IN (18, 19)
+                    AND D.RDB$DEPENDENT_NAME = C.ON_NAME AND D.RDB$DEPENDENT_TYPE IN (18, 19))
+                OR (C.ON_TYPE = 0 AND C.FIELD_NAME IS NOT NULL AND D.RDB$DEPENDENT_TYPE = 3
+                    AND D.RDB$DEPENDENT_NAME = (
+                      SELECT FIRST 1 RF.RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS RF
+                      JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+                      WHERE RF.RDB$RELATION_NAME = C.ON_NAME AND RF.RDB$FIELD_NAME = C.FIELD_NAME
+                        AND F.RDB$COMPUTED_BLR IS NOT NULL))
+                OR (C.ON_TYPE = 0 AND D.RDB$DEPENDENT_NAME = C.ON_NAME AND D.RDB$DEPENDENT_TYPE = 1)
+              WHERE C.DEPTH < 32
+            UNION ALL
+              -- a table that code refers to: its triggers, which fire when the
+              -- code writes to it
+              SELECT T.RDB$TRIGGER_NAME, 2, NULL, NULL, 1, C.DEPTH + 1
+              FROM CODE C JOIN RDB$TRIGGERS T ON T.RDB$RELATION_NAME = C.ON_NAME
+              WHERE C.ON_TYPE = 0 AND C.IN_CODE = 1 AND C.FIELD_NAME IS NULL AND C.DEPTH < 32)
+          SELECT TRIM(TRAILING FROM ON_NAME), ON_TYPE, TRIM(TRAILING FROM PACKAGE_NAME) FROM CODE
+          INTO OBJECT_NAME, OBJECT_TYPE, PACKAGE_NAME
+      DO
+      BEGIN
+        PATHS = PATHS + 1;
+        IF (PATHS > 10000) THEN
+          LEAVE;
+        OWNER_NAME = NULL;
+        OURS = FALSE;
+        OBJECT_TEXT = NULL;
+        IF (OBJECT_TYPE IN (5, 15, 18, 19) AND (PACKAGE_NAME IS NOT NULL OR OBJECT_TYPE > 15)) THEN
+        BEGIN
+          OBJECT_TEXT = 'PACKAGE ' || SHOWN(COALESCE(PACKAGE_NAME, OBJECT_NAME));
+          SELECT FIRST 1 TRIM(TRAILING FROM RDB$OWNER_NAME), COALESCE(RDB$SYSTEM_FLAG, 0) = 1
+            FROM RDB$PACKAGES WHERE RDB$PACKAGE_NAME = COALESCE(:PACKAGE_NAME, :OBJECT_NAME)
+            INTO OWNER_NAME, OURS;
+        END
+        ELSE IF (OBJECT_TYPE = 15) THEN
+        BEGIN
+          OBJECT_TEXT = 'FUNCTION ' || SHOWN(OBJECT_NAME);
+          -- least trusted first, should one name stand for several
+          SELECT FIRST 1 TRIM(TRAILING FROM RDB$OWNER_NAME),
+                 COALESCE(RDB$SYSTEM_FLAG, 0) = 1
+                 OR (RDB$ENGINE_NAME = 'UDR' AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!')
+            FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = :OBJECT_NAME AND RDB$PACKAGE_NAME IS NULL
+            ORDER BY 2
+            INTO OWNER_NAME, OURS;
+        END
+        ELSE IF (OBJECT_TYPE = 5) THEN
+        BEGIN
+          OBJECT_TEXT = 'PROCEDURE ' || SHOWN(OBJECT_NAME);
+          SELECT FIRST 1 TRIM(TRAILING FROM RDB$OWNER_NAME), COALESCE(RDB$SYSTEM_FLAG, 0) = 1
+            FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :OBJECT_NAME AND RDB$PACKAGE_NAME IS NULL
+            ORDER BY 2
+            INTO OWNER_NAME, OURS;
+        END
+        ELSE IF (OBJECT_TYPE = 2) THEN
+        BEGIN
+          -- a trigger is its table's owner's
+          OBJECT_TEXT = 'TRIGGER ' || SHOWN(OBJECT_NAME);
+          SELECT FIRST 1 TRIM(TRAILING FROM R.RDB$OWNER_NAME), COALESCE(T.RDB$SYSTEM_FLAG, 0) = 1
+            FROM RDB$TRIGGERS T LEFT JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = T.RDB$RELATION_NAME
+            WHERE T.RDB$TRIGGER_NAME = :OBJECT_NAME
+            ORDER BY 2
+            INTO OWNER_NAME, OURS;
+        END
+        IF (OBJECT_TEXT IS NOT NULL AND OURS IS NOT TRUE
+            AND (OWNER_NAME IS NULL OR TRUSTED_USER(OWNER_NAME) IS NOT TRUE)
+            AND POSITION('|' || OBJECT_TEXT || '|' IN LISTED) = 0) THEN
+        BEGIN
+          FOREIGN_OBJECTS = FOREIGN_OBJECTS + 1;
+          LISTED = LISTED || OBJECT_TEXT || '|';
+          TAVUDR_MOVE_CHECK_SQL = 'index ' || SHOWN(INDEX_NAME) || ' runs ' || OBJECT_TEXT || ' of '
+            || COALESCE(SHOWN(OWNER_NAME), 'an owner it does not name');
+          SUSPEND;
+        END
+      END
+      IF (PATHS > 10000) THEN
+      BEGIN
+        FOREIGN_OBJECTS = FOREIGN_OBJECTS + 1;
+        TAVUDR_MOVE_CHECK_SQL = 'index ' || SHOWN(INDEX_NAME) || ' reaches code through more than '
+          || '10,000 paths of dependencies: not followed to their end';
+        SUSPEND;
+      END
+    END
+    IF (FOREIGN_OBJECTS > 0) THEN
+    BEGIN
+      TAVUDR_MOVE_CHECK_SQL = 'The move computes the keys of these indexes and rebuilds them with your '
+        || 'rights, and so would run that code as you. Either the index''s owner makes it '
+        || 'inactive before the move (ALTER INDEX name INACTIVE) and active again after it, or '
+        || 'you review the code and take it over (recreate it as your own), then run the move '
+        || 'again.';
+      SUSPEND;
+      REASON = COALESCE(REASON, 'an index runs code of another user');
+    END
+  END
+  IF (LEGACY > 0 AND COLLECTOR IS NOT NULL) THEN
+  BEGIN
+    N = 0;
+    FOR
+      -- The active indexes that may reach an external routine: every
+      -- expression index (its expression: dependencies of type 6) and every
+      -- partial index of Firebird 5 and later (its condition: type 37) whose
+      -- dependencies do not prove that it reaches none.  An expression
+      -- reaches a function directly, through a computed column, a stored
+      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
+      -- of them (which leaves no dependency at all), so an index is proven
+      -- clear only when every dependency is a column of a table (followed
+      -- through computed columns to what those depend on), a collation or a
+      -- character set; an expression index with no recorded dependencies is
+      -- not.
+      WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
+          SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+                 D.RDB$FIELD_NAME, 0
+          FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
+            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
+        UNION ALL
+          -- a computed column: what its expression depends on (the column's
+          -- domain, RDB$nnn, is the dependent of type 3)
+          SELECT R.INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+                 D.RDB$FIELD_NAME, R.DEPTH + 1
+          FROM REACH R
+          JOIN RDB$RELATION_FIELDS RF
+            ON RF.RDB$RELATION_NAME = R.ON_NAME AND RF.RDB$FIELD_NAME = R.FIELD_NAME
+          JOIN RDB$FIELDS F
+            ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE AND F.RDB$COMPUTED_BLR IS NOT NULL
+          JOIN RDB$DEPENDENCIES D
+            ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
+          WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
+        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+        AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
+        AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
+             OR EXISTS (
+               SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                 AND R.DEPTH < 32
+                 AND R.ON_TYPE IS DISTINCT FROM 11 AND R.ON_TYPE IS DISTINCT FROM 17
+                 AND NOT (R.ON_TYPE = 0 AND R.FIELD_NAME IS NOT NULL
+                          AND EXISTS (SELECT 1 FROM RDB$RELATIONS T
+                                      WHERE T.RDB$RELATION_NAME = R.ON_NAME
+                                        AND T.RDB$VIEW_BLR IS NULL)))
+             OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                          AND R.DEPTH >= 32))
+      UNION
+      -- The inactive expression and partial indexes: ALTER INDEX ... ACTIVE
+      -- builds each with whatever its expression or condition calls then.
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE I.RDB$INDEX_INACTIVE = 1 AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
+        AND (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
+      INTO NAME
+    DO
+    BEGIN
+      N = N + 1;
+      TAVUDR_MOVE_CHECK_SQL = 'expression index that may call a routine: ' || SHOWN(NAME);
+      SUSPEND;
+    END
+    IF (N > 0) THEN
+    BEGIN
+      TAVUDR_MOVE_CHECK_SQL = 'The garbage collector of this database can run in the background ('
+        || COLLECTOR || '):';
+      SUSPEND;
+      TAVUDR_MOVE_CHECK_SQL = 'the server crashes when it collects rows under an index that calls a '
+        || 'UDR routine (Firebird issue 6843).';
+      SUSPEND;
+      TAVUDR_MOVE_CHECK_SQL = 'Give the database an entry in the server''s databases.conf, on lines '
+        || 'of their own:';
+      SUSPEND;
+      TAVUDR_MOVE_CHECK_SQL = '  mydb = /path/db.fdb   then   {   then   GCPolicy = cooperative   then   }';
+      SUSPEND;
+      TAVUDR_MOVE_CHECK_SQL = 'then reopen the database (gfix -shut single -force 0 closes it) and run '
+        || 'the move again.';
+      SUSPEND;
+      REASON = COALESCE(REASON, 'the garbage collector can run in the background');
+    END
+  END
+  IF (REASON IS NOT NULL) THEN
+    REFUSED = CAST('tavUDR-move.sql would refuse: ' || REASON AS DATE);
+
+  -- For the blocks below, in this connection: what is moved, what is new.
+  FOR SELECT N FROM (SELECT 'TAV_POWER' AS N FROM RDB$DATABASE
+                     UNION ALL SELECT 'TAV_POWER_N18_4' FROM RDB$DATABASE
+                     UNION ALL SELECT 'FDOM' FROM RDB$DATABASE
+                     UNION ALL SELECT 'LIMPA' FROM RDB$DATABASE
+                     UNION ALL SELECT 'LIMPA_100' FROM RDB$DATABASE
+                     UNION ALL SELECT 'STRBLOB' FROM RDB$DATABASE
+                     UNION ALL SELECT 'TAV_VERSION' FROM RDB$DATABASE) L
+      WHERE NOT EXISTS (SELECT 1 FROM RDB$FUNCTIONS
+                        WHERE RDB$FUNCTION_NAME = L.N AND RDB$PACKAGE_NAME IS NULL)
+      INTO NAME
+  DO
+    ADDED = ADDED || TRIM(TRAILING FROM NAME) || ',';
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql MOVED', MOVED);
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql ADDED', ADDED);
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql VERSION', VERSION);
+END^
+SET TERM ;^
+
+/*
+ * The routines, in place of the legacy declarations (the same statements
+ * as tavUDR.sql's).  Nothing is committed before the end of the script.
+ */
+/*
+ * TAV_POWER(x, y): x raised to the power y; NULL if x or y is NULL; a result
+ * that is not a finite number raises an arithmetic error.  DOUBLE PRECISION
+ * arguments, so it takes any numeric value (through the server's
+ * conversion).  TAV_POWER_N18_4 takes a NUMERIC(18,4) base and gives the
+ * legacy function's results for bases of up to four decimal places.
+ * EXTERNAL NAME 'tavUDR!Power' reads whatever numeric types it is declared
+ * with; declare your own for the types of your columns (README.md):
+ *
+ *   CREATE OR ALTER FUNCTION PRICE_POWER (X NUMERIC(9,2), Y INTEGER)
+ *     RETURNS DOUBLE PRECISION DETERMINISTIC
+ *     EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
+ */
+CREATE OR ALTER FUNCTION TAV_POWER (X DOUBLE PRECISION, Y DOUBLE PRECISION)
+  RETURNS DOUBLE PRECISION DETERMINISTIC
+  EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
+COMMENT ON FUNCTION TAV_POWER IS 'x raised to the power y, DOUBLE PRECISION';
+
+CREATE OR ALTER FUNCTION TAV_POWER_N18_4 (X NUMERIC(18,4), Y DOUBLE PRECISION)
+  RETURNS DOUBLE PRECISION DETERMINISTIC
+  EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
+COMMENT ON FUNCTION TAV_POWER_N18_4 IS 'x raised to the power y, NUMERIC(18,4) base';
+
+/*
+ * FDOM(ts): the first day of the month of ts, at the same time of day to
+ * the millisecond.  NULL gives NULL.
+ */
+CREATE OR ALTER FUNCTION FDOM (TS TIMESTAMP)
+  RETURNS TIMESTAMP DETERMINISTIC
+  EXTERNAL NAME 'tavUDR!FDOM' ENGINE UDR;
+COMMENT ON FUNCTION FDOM IS 'the first day of the month of a TIMESTAMP, same time of day to the millisecond';
+
+/*
+ * LIMPA(s): s with every byte dropped that is not an ASCII letter or digit,
+ * at most 32,765 bytes; NULL gives NULL.  A shorter declaration is cheaper
+ * per call: declare one for short values, as LIMPA_100 below.
+ */
+CREATE OR ALTER FUNCTION LIMPA (S VARCHAR(32765) CHARACTER SET NONE)
+  RETURNS VARCHAR(32765) CHARACTER SET NONE DETERMINISTIC
+  EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
+COMMENT ON FUNCTION LIMPA IS 'the string without every byte that is not an ASCII letter or digit';
+
+/*
+ * LIMPA_100(s): LIMPA for up to 100 bytes, short enough for an index key:
+ *   CREATE INDEX PEOPLE_DOC ON PEOPLE COMPUTED BY (LIMPA_100(DOC));
+ */
+CREATE OR ALTER FUNCTION LIMPA_100 (S VARCHAR(100) CHARACTER SET NONE)
+  RETURNS VARCHAR(100) CHARACTER SET NONE DETERMINISTIC
+  EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
+COMMENT ON FUNCTION LIMPA_100 IS 'LIMPA for strings of up to 100 bytes (index keys)';
+
+/*
+ * STRBLOB(s): a text blob holding s, every byte of it, at most 8,191
+ * characters; NULL gives NULL.  Declared RETURNS BLOB SUB_TYPE BINARY it
+ * gives a binary blob.
+ */
+CREATE OR ALTER FUNCTION STRBLOB (S VARCHAR(8191))
+  RETURNS BLOB SUB_TYPE TEXT
+  EXTERNAL NAME 'tavUDR!StrBlob' ENGINE UDR;
+COMMENT ON FUNCTION STRBLOB IS 'a text BLOB holding the string';
+
+/*
+ * TAV_VERSION(): the version of the module the server has loaded, as
+ * 'tavUDR X.Y.Z'.  A module file replaced on disk is loaded only when the
+ * server restarts; until then this gives the version still running.
+ */
+CREATE OR ALTER FUNCTION TAV_VERSION ()
+  RETURNS VARCHAR(32) CHARACTER SET ASCII DETERMINISTIC
+  EXTERNAL NAME 'tavUDR!Version' ENGINE UDR;
+COMMENT ON FUNCTION TAV_VERSION IS 'the version of the module the server has loaded';
+
+/*
+ * The index guard: a DDL trigger that refuses an expression index, and on
+ * Firebird 5 and later a partial index, that may reach a UDR routine while
+ * this database's garbage collector runs in the background, where the
+ * server would crash when it collects old versions of that table's rows
+ * (Firebird's issue 6843).  It fires after every CREATE INDEX and ALTER
+ * INDEX, whoever runs them, and makes the statement fail with its cause and
+ * the fix.  The dependencies of a new index are written only at the COMMIT,
+ * so it reads the expression's and the condition's BLR: an index may reach
+ * a routine where that names a function other than a legacy one, a
+ * procedure, a package, a view, a computed column or a domain (code and
+ * columns that an ALTER could later make reach one).  On Firebird 6 a new
+ * index's row is visible only at the COMMIT: TAV_INDEX_GUARD_COMMIT checks
+ * it then.  From Firebird 4 on both run with the rights of their owner (SQL
+ * SECURITY DEFINER), who can tell how the collector runs; on Firebird 3 an
+ * ordinary user cannot, and such an index of theirs is refused.  Neither
+ * calls a function that a user could declare.  The exception
+ * TAV_INDEX_GUARD carries the refusal (USAGE for PUBLIC: it is raised in
+ * whoever's statement).  gbak's restore does not fire them.  The drop
+ * script removes all three.
+ */
+CREATE OR ALTER EXCEPTION TAV_INDEX_GUARD 'tavUDR index guard: index refused';
+GRANT USAGE ON EXCEPTION TAV_INDEX_GUARD TO PUBLIC;
+SET TERM ^;
+CREATE OR ALTER TRIGGER TAV_INDEX_GUARD ACTIVE AFTER CREATE INDEX OR ALTER INDEX POSITION 32000 AS
+  -- tavUDR index guard
+  DECLARE IX_SCHEMA VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE IX_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE WHY VARCHAR(1000) CHARACTER SET UTF8;
+  DECLARE K INTEGER;
+
+  -- Why the BLR B may reach a routine (NULL: it names nothing but columns
+  -- that are not computed, built-ins, collations and character sets).  Each
+  -- object is looked for as its BLR names it: a verb, the name's length in
+  -- one byte, the name.  Firebird 6 names objects of another schema with
+  -- blr_relation3 (148) and blr_domain_name3 (32): then any such name counts.
+  DECLARE FUNCTION REACH (B VARCHAR(32000) CHARACTER SET OCTETS)
+    RETURNS VARCHAR(300) CHARACTER SET UTF8
+  AS
+    DECLARE BYTES VARCHAR(256) CHARACTER SET OCTETS
+      = x'000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9FA0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF';
+    DECLARE T VARCHAR(63) CHARACTER SET UTF8;
+    DECLARE W VARCHAR(20);
+    DECLARE N VARCHAR(252) CHARACTER SET OCTETS;
+    DECLARE P VARCHAR(252) CHARACTER SET OCTETS;
+    DECLARE LN VARCHAR(1) CHARACTER SET OCTETS;
+    DECLARE LP VARCHAR(1) CHARACTER SET OCTETS;
+    DECLARE POS INTEGER;
+    DECLARE LOOSE_REL BOOLEAN;
+    DECLARE LOOSE_DOM BOOLEAN;
+  BEGIN
+    IF (B IS NULL) THEN
+      RETURN NULL;
+    LOOSE_REL = POSITION(x'94' IN B) > 0;
+    LOOSE_DOM = POSITION(x'2001' IN B) > 0;
+    -- Functions but the legacy ones, and procedures: blr_function (100),
+    -- blr_procedure (124), blr_procedure2 (133), Firebird 6's
+    -- blr_invoke_function (224) ... 3 name 255; in a package blr_function2
+    -- (194), blr_procedure3 (192), blr_procedure4 (198), ... 2 package 3 name.
+    FOR SELECT CAST('function' AS VARCHAR(20)), TRIM(TRAILING FROM RDB$FUNCTION_NAME),
+               TRIM(TRAILING FROM RDB$PACKAGE_NAME)
+        FROM RDB$FUNCTIONS WHERE COALESCE(RDB$LEGACY_FLAG, 0) = 0
+        UNION ALL
+        SELECT 'procedure', TRIM(TRAILING FROM RDB$PROCEDURE_NAME), TRIM(TRAILING FROM RDB$PACKAGE_NAME)
+        FROM RDB$PROCEDURES
+        INTO W, T, P
+    DO
+    BEGIN
+      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+      IF (P IS NULL) THEN
+      BEGIN
+        IF (POSITION(x'64' || LN || N IN B) > 0 OR POSITION(x'7C' || LN || N IN B) > 0
+            OR POSITION(x'85' || LN || N IN B) > 0 OR POSITION(x'03' || LN || N || x'FF' IN B) > 0) THEN
+          RETURN W || ' ' || T;
+      END
+      ELSE
+      BEGIN
+        LP = SUBSTRING(BYTES FROM OCTET_LENGTH(P) + 1 FOR 1);
+        IF (POSITION(x'C2' || LP || P || LN || N IN B) > 0 OR POSITION(x'C0' || LP || P || LN || N IN B) > 0
+            OR POSITION(x'C6' || LP || P || LN || N IN B) > 0
+            OR POSITION(x'02' || LP || P || x'03' || LN || N || x'FF' IN B) > 0) THEN
+          RETURN W || ' ' || CAST(P AS VARCHAR(63) CHARACTER SET UTF8) || '.' || T;
+      END
+    END
+    -- Views: blr_relation (74), blr_relation2 (146).
+    FOR SELECT TRIM(TRAILING FROM RDB$RELATION_NAME) FROM RDB$RELATIONS
+        WHERE RDB$VIEW_BLR IS NOT NULL
+        INTO T
+    DO
+    BEGIN
+      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+      IF (POSITION(x'4A' || LN || N IN B) > 0 OR POSITION(x'92' || LN || N IN B) > 0
+          OR (LOOSE_REL AND POSITION(LN || N IN B) > 0)) THEN
+        RETURN 'view ' || T;
+    END
+    -- Computed columns of any table (a subquery may read another's):
+    -- blr_field (23), the stream, the name.  Any of them, for ALTER TABLE may
+    -- give a harmless one a routine later.
+    FOR SELECT DISTINCT TRIM(TRAILING FROM RF.RDB$FIELD_NAME)
+        FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+        WHERE F.RDB$COMPUTED_BLR IS NOT NULL
+        INTO T
+    DO
+    BEGIN
+      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+      POS = POSITION(LN || N IN B);
+      WHILE (POS > 0) DO
+      BEGIN
+        IF (POS > 2) THEN
+          IF (SUBSTRING(B FROM POS - 2 FOR 1) = x'17') THEN
+            RETURN 'computed column ' || T;
+        POS = POSITION(LN || N, B, POS + 1);
+      END
+    END
+    -- Casts to a domain (its CHECK may reach one): blr_domain_name (18),
+    -- blr_domain_name2 (19), with blr_domain_full (1).
+    IF (POSITION(x'1201' IN B) > 0 OR POSITION(x'1301' IN B) > 0 OR LOOSE_DOM) THEN
+      FOR SELECT TRIM(TRAILING FROM RDB$FIELD_NAME) FROM RDB$FIELDS
+          WHERE RDB$COMPUTED_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+          INTO T
+      DO
+      BEGIN
+        N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+        LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+        IF (POSITION(x'1201' || LN || N IN B) > 0 OR POSITION(x'1301' || LN || N IN B) > 0
+            OR (LOOSE_DOM AND POSITION(LN || N IN B) > 0)) THEN
+          RETURN 'domain ' || T;
+      END
+    RETURN NULL;
+  END
+
+  -- Why this database's collector may run in the background (NULL: it does
+  -- not).  MON$ATTACHMENTS and RDB$CONFIG show it only to the owner and the
+  -- administrators, and on Firebird 4 and later to this trigger.
+  DECLARE FUNCTION COLLECTOR RETURNS VARCHAR(300) CHARACTER SET UTF8
+  AS
+    DECLARE G INTEGER;
+    DECLARE P VARCHAR(100);
+  BEGIN
+    -- (a sub-routine cannot call another on Firebird 3: each reads the
+    -- version itself)
+    EXECUTE STATEMENT 'SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 1 '
+      || 'AND MON$USER = ''Garbage Collector''' INTO G;
+    IF (G > 0) THEN
+      RETURN 'its garbage collector runs in the background';
+    IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN'
+        OR EXISTS (SELECT 1 FROM MON$DATABASE WHERE TRIM(TRAILING FROM MON$OWNER) = CURRENT_USER)) THEN
+      RETURN NULL;
+    IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.') THEN
+    BEGIN
+      P = NULL;
+      BEGIN
+        EXECUTE STATEMENT 'SELECT FIRST 1 LOWER(TRIM(RDB$CONFIG_VALUE)) FROM RDB$CONFIG '
+          || 'WHERE RDB$CONFIG_NAME = ''GCPolicy''' INTO P;
+        WHEN ANY DO P = NULL;
+      END
+      IF (P = 'cooperative') THEN
+        RETURN NULL;
+      IF (P IS NOT NULL) THEN
+        RETURN 'its GCPolicy is ' || P;
+    END
+    RETURN CURRENT_USER || ' cannot see how its garbage collector runs (ask its owner to make the '
+      || 'index)';
+  END
+
+  -- The expression's and the condition's BLR of index S.I, in one string
+  -- (a match across the seam can only refuse more), where it is active and
+  -- has either; SEEN is FALSE where its row is not visible yet, TOO_LONG
+  -- TRUE where they are too long to look into.
+  DECLARE PROCEDURE INDEX_BLR (S VARCHAR(63) CHARACTER SET UTF8, I VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS (B VARCHAR(32000) CHARACTER SET OCTETS, SEEN BOOLEAN, TOO_LONG BOOLEAN)
+  AS
+    DECLARE V VARCHAR(60);
+    DECLARE MAJOR INTEGER;
+    DECLARE Q VARCHAR(500);
+    DECLARE EB BLOB SUB_TYPE BINARY;
+    DECLARE CB BLOB SUB_TYPE BINARY;
+    DECLARE INACTIVE SMALLINT;
+  BEGIN
+    V = RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION');
+    MAJOR = CAST(SUBSTRING(V FROM 1 FOR POSITION('.' IN V) - 1) AS INTEGER);
+    B = NULL;
+    SEEN = FALSE;
+    TOO_LONG = FALSE;
+    -- RDB$CONDITION_BLR from Firebird 5 on, RDB$SCHEMA_NAME from 6 on.
+    Q = 'SELECT RDB$EXPRESSION_BLR, ' || IIF(MAJOR >= 5, 'RDB$CONDITION_BLR', 'NULL')
+      || ', RDB$INDEX_INACTIVE FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?'
+      || IIF(MAJOR >= 6, ' AND RDB$SCHEMA_NAME IS NOT DISTINCT FROM ?', ' AND ? IS NULL');
+    FOR EXECUTE STATEMENT (Q) (I, S) INTO EB, CB, INACTIVE DO
+    BEGIN
+      SEEN = TRUE;
+      IF (COALESCE(INACTIVE, 0) = 0 AND (EB IS NOT NULL OR CB IS NOT NULL)) THEN
+      BEGIN
+        IF (COALESCE(OCTET_LENGTH(EB), 0) + COALESCE(OCTET_LENGTH(CB), 0) > 31000) THEN
+          TOO_LONG = TRUE;
+        ELSE
+          B = COALESCE(CAST(EB AS VARCHAR(16000) CHARACTER SET OCTETS), x'') || x'00'
+              || COALESCE(CAST(CB AS VARCHAR(16000) CHARACTER SET OCTETS), x'');
+      END
+    END
+    SUSPEND;
+  END
+  DECLARE B VARCHAR(32000) CHARACTER SET OCTETS;
+  DECLARE SEEN BOOLEAN;
+  DECLARE TOO_LONG BOOLEAN;
+  DECLARE R VARCHAR(300) CHARACTER SET UTF8;
+  DECLARE GC VARCHAR(300) CHARACTER SET UTF8;
+BEGIN
+  IX_SCHEMA = NULL;
+  IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT SIMILAR TO '[345].%') THEN
+    IX_SCHEMA = RDB$GET_CONTEXT('DDL_TRIGGER', 'SCHEMA_NAME');
+  IX_NAME = RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME');
+  -- WHY: the refusal of index IX_SCHEMA.IX_NAME; NULL where it is inactive,
+  -- has neither an expression nor a condition, may not reach a routine, or
+  -- where the collector does not run in the background; '' where its row
+  -- is not visible yet.
+  EXECUTE PROCEDURE INDEX_BLR (IX_SCHEMA, IX_NAME) RETURNING_VALUES B, SEEN, TOO_LONG;
+  WHY = NULL;
+  R = NULL;
+  IF (NOT SEEN) THEN
+    WHY = '';
+  ELSE IF (TOO_LONG) THEN
+    R = 'an expression too long to look into';
+  ELSE IF (B IS NOT NULL) THEN
+    R = REACH(B);
+  IF (R IS NOT NULL) THEN
+  BEGIN
+    GC = COLLECTOR();
+    IF (GC IS NOT NULL) THEN
+      WHY = 'tavUDR index guard: index ' || COALESCE(IX_SCHEMA || '.', '') || IX_NAME
+        || ' may call a routine (' || R || '), and in this database ' || GC || ': the server '
+        || 'crashes when its garbage collector, running in the background, meets a UDR routine '
+        || 'in an index (Firebird issue 6843). Give the database GCPolicy = cooperative in '
+        || 'databases.conf and reopen it, then make the index (README.md, "The garbage '
+        || 'collector")';
+  END
+  IF (WHY = '') THEN
+  BEGIN
+    -- Its row is not visible yet (Firebird 6's CREATE INDEX): checked at
+    -- the COMMIT.
+    K = COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD N') AS INTEGER), 0) + 1;
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD N', K);
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD S' || K, IX_SCHEMA);
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD I' || K, IX_NAME);
+  END
+  ELSE IF (WHY IS NOT NULL) THEN
+    EXCEPTION TAV_INDEX_GUARD WHY;
+END^
+CREATE OR ALTER TRIGGER TAV_INDEX_GUARD_COMMIT INACTIVE ON TRANSACTION COMMIT POSITION 32000 AS
+  -- tavUDR index guard
+  DECLARE IX_SCHEMA VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE IX_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE WHY VARCHAR(1000) CHARACTER SET UTF8;
+  DECLARE K INTEGER;
+
+  -- Why the BLR B may reach a routine (NULL: it names nothing but columns
+  -- that are not computed, built-ins, collations and character sets).  Each
+  -- object is looked for as its BLR names it: a verb, the name's length in
+  -- one byte, the name.  Firebird 6 names objects of another schema with
+  -- blr_relation3 (148) and blr_domain_name3 (32): then any such name counts.
+  DECLARE FUNCTION REACH (B VARCHAR(32000) CHARACTER SET OCTETS)
+    RETURNS VARCHAR(300) CHARACTER SET UTF8
+  AS
+    DECLARE BYTES VARCHAR(256) CHARACTER SET OCTETS
+      = x'000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9FA0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF';
+    DECLARE T VARCHAR(63) CHARACTER SET UTF8;
+    DECLARE W VARCHAR(20);
+    DECLARE N VARCHAR(252) CHARACTER SET OCTETS;
+    DECLARE P VARCHAR(252) CHARACTER SET OCTETS;
+    DECLARE LN VARCHAR(1) CHARACTER SET OCTETS;
+    DECLARE LP VARCHAR(1) CHARACTER SET OCTETS;
+    DECLARE POS INTEGER;
+    DECLARE LOOSE_REL BOOLEAN;
+    DECLARE LOOSE_DOM BOOLEAN;
+  BEGIN
+    IF (B IS NULL) THEN
+      RETURN NULL;
+    LOOSE_REL = POSITION(x'94' IN B) > 0;
+    LOOSE_DOM = POSITION(x'2001' IN B) > 0;
+    -- Functions but the legacy ones, and procedures: blr_function (100),
+    -- blr_procedure (124), blr_procedure2 (133), Firebird 6's
+    -- blr_invoke_function (224) ... 3 name 255; in a package blr_function2
+    -- (194), blr_procedure3 (192), blr_procedure4 (198), ... 2 package 3 name.
+    FOR SELECT CAST('function' AS VARCHAR(20)), TRIM(TRAILING FROM RDB$FUNCTION_NAME),
+               TRIM(TRAILING FROM RDB$PACKAGE_NAME)
+        FROM RDB$FUNCTIONS WHERE COALESCE(RDB$LEGACY_FLAG, 0) = 0
+        UNION ALL
+        SELECT 'procedure', TRIM(TRAILING FROM RDB$PROCEDURE_NAME), TRIM(TRAILING FROM RDB$PACKAGE_NAME)
+        FROM RDB$PROCEDURES
+        INTO W, T, P
+    DO
+    BEGIN
+      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+      IF (P IS NULL) THEN
+      BEGIN
+        IF (POSITION(x'64' || LN || N IN B) > 0 OR POSITION(x'7C' || LN || N IN B) > 0
+            OR POSITION(x'85' || LN || N IN B) > 0 OR POSITION(x'03' || LN || N || x'FF' IN B) > 0) THEN
+          RETURN W || ' ' || T;
+      END
+      ELSE
+      BEGIN
+        LP = SUBSTRING(BYTES FROM OCTET_LENGTH(P) + 1 FOR 1);
+        IF (POSITION(x'C2' || LP || P || LN || N IN B) > 0 OR POSITION(x'C0' || LP || P || LN || N IN B) > 0
+            OR POSITION(x'C6' || LP || P || LN || N IN B) > 0
+            OR POSITION(x'02' || LP || P || x'03' || LN || N || x'FF' IN B) > 0) THEN
+          RETURN W || ' ' || CAST(P AS VARCHAR(63) CHARACTER SET UTF8) || '.' || T;
+      END
+    END
+    -- Views: blr_relation (74), blr_relation2 (146).
+    FOR SELECT TRIM(TRAILING FROM RDB$RELATION_NAME) FROM RDB$RELATIONS
+        WHERE RDB$VIEW_BLR IS NOT NULL
+        INTO T
+    DO
+    BEGIN
+      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+      IF (POSITION(x'4A' || LN || N IN B) > 0 OR POSITION(x'92' || LN || N IN B) > 0
+          OR (LOOSE_REL AND POSITION(LN || N IN B) > 0)) THEN
+        RETURN 'view ' || T;
+    END
+    -- Computed columns of any table (a subquery may read another's):
+    -- blr_field (23), the stream, the name.  Any of them, for ALTER TABLE may
+    -- give a harmless one a routine later.
+    FOR SELECT DISTINCT TRIM(TRAILING FROM RF.RDB$FIELD_NAME)
+        FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+        WHERE F.RDB$COMPUTED_BLR IS NOT NULL
+        INTO T
+    DO
+    BEGIN
+      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+      POS = POSITION(LN || N IN B);
+      WHILE (POS > 0) DO
+      BEGIN
+        IF (POS > 2) THEN
+          IF (SUBSTRING(B FROM POS - 2 FOR 1) = x'17') THEN
+            RETURN 'computed column ' || T;
+        POS = POSITION(LN || N, B, POS + 1);
+      END
+    END
+    -- Casts to a domain (its CHECK may reach one): blr_domain_name (18),
+    -- blr_domain_name2 (19), with blr_domain_full (1).
+    IF (POSITION(x'1201' IN B) > 0 OR POSITION(x'1301' IN B) > 0 OR LOOSE_DOM) THEN
+      FOR SELECT TRIM(TRAILING FROM RDB$FIELD_NAME) FROM RDB$FIELDS
+          WHERE RDB$COMPUTED_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+          INTO T
+      DO
+      BEGIN
+        N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
+        LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
+        IF (POSITION(x'1201' || LN || N IN B) > 0 OR POSITION(x'1301' || LN || N IN B) > 0
+            OR (LOOSE_DOM AND POSITION(LN || N IN B) > 0)) THEN
+          RETURN 'domain ' || T;
+      END
+    RETURN NULL;
+  END
+
+  -- Why this database's collector may run in the background (NULL: it does
+  -- not).  MON$ATTACHMENTS and RDB$CONFIG show it only to the owner and the
+  -- administrators, and on Firebird 4 and later to this trigger.
+  DECLARE FUNCTION COLLECTOR RETURNS VARCHAR(300) CHARACTER SET UTF8
+  AS
+    DECLARE G INTEGER;
+    DECLARE P VARCHAR(100);
+  BEGIN
+    -- (a sub-routine cannot call another on Firebird 3: each reads the
+    -- version itself)
+    EXECUTE STATEMENT 'SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 1 '
+      || 'AND MON$USER = ''Garbage Collector''' INTO G;
+    IF (G > 0) THEN
+      RETURN 'its garbage collector runs in the background';
+    IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN'
+        OR EXISTS (SELECT 1 FROM MON$DATABASE WHERE TRIM(TRAILING FROM MON$OWNER) = CURRENT_USER)) THEN
+      RETURN NULL;
+    IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.') THEN
+    BEGIN
+      P = NULL;
+      BEGIN
+        EXECUTE STATEMENT 'SELECT FIRST 1 LOWER(TRIM(RDB$CONFIG_VALUE)) FROM RDB$CONFIG '
+          || 'WHERE RDB$CONFIG_NAME = ''GCPolicy''' INTO P;
+        WHEN ANY DO P = NULL;
+      END
+      IF (P = 'cooperative') THEN
+        RETURN NULL;
+      IF (P IS NOT NULL) THEN
+        RETURN 'its GCPolicy is ' || P;
+    END
+    RETURN CURRENT_USER || ' cannot see how its garbage collector runs (ask its owner to make the '
+      || 'index)';
+  END
+
+  -- The expression's and the condition's BLR of index S.I, in one string
+  -- (a match across the seam can only refuse more), where it is active and
+  -- has either; SEEN is FALSE where its row is not visible yet, TOO_LONG
+  -- TRUE where they are too long to look into.
+  DECLARE PROCEDURE INDEX_BLR (S VARCHAR(63) CHARACTER SET UTF8, I VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS (B VARCHAR(32000) CHARACTER SET OCTETS, SEEN BOOLEAN, TOO_LONG BOOLEAN)
+  AS
+    DECLARE V VARCHAR(60);
+    DECLARE MAJOR INTEGER;
+    DECLARE Q VARCHAR(500);
+    DECLARE EB BLOB SUB_TYPE BINARY;
+    DECLARE CB BLOB SUB_TYPE BINARY;
+    DECLARE INACTIVE SMALLINT;
+  BEGIN
+    V = RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION');
+    MAJOR = CAST(SUBSTRING(V FROM 1 FOR POSITION('.' IN V) - 1) AS INTEGER);
+    B = NULL;
+    SEEN = FALSE;
+    TOO_LONG = FALSE;
+    -- RDB$CONDITION_BLR from Firebird 5 on, RDB$SCHEMA_NAME from 6 on.
+    Q = 'SELECT RDB$EXPRESSION_BLR, ' || IIF(MAJOR >= 5, 'RDB$CONDITION_BLR', 'NULL')
+      || ', RDB$INDEX_INACTIVE FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?'
+      || IIF(MAJOR >= 6, ' AND RDB$SCHEMA_NAME IS NOT DISTINCT FROM ?', ' AND ? IS NULL');
+    FOR EXECUTE STATEMENT (Q) (I, S) INTO EB, CB, INACTIVE DO
+    BEGIN
+      SEEN = TRUE;
+      IF (COALESCE(INACTIVE, 0) = 0 AND (EB IS NOT NULL OR CB IS NOT NULL)) THEN
+      BEGIN
+        IF (COALESCE(OCTET_LENGTH(EB), 0) + COALESCE(OCTET_LENGTH(CB), 0) > 31000) THEN
+          TOO_LONG = TRUE;
+        ELSE
+          B = COALESCE(CAST(EB AS VARCHAR(16000) CHARACTER SET OCTETS), x'') || x'00'
+              || COALESCE(CAST(CB AS VARCHAR(16000) CHARACTER SET OCTETS), x'');
+      END
+    END
+    SUSPEND;
+  END
+  DECLARE B VARCHAR(32000) CHARACTER SET OCTETS;
+  DECLARE SEEN BOOLEAN;
+  DECLARE TOO_LONG BOOLEAN;
+  DECLARE R VARCHAR(300) CHARACTER SET UTF8;
+  DECLARE GC VARCHAR(300) CHARACTER SET UTF8;
+  DECLARE N INTEGER;
+BEGIN
+  N = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD N') AS INTEGER);
+  IF (N IS NULL) THEN
+    EXIT;
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD N', NULL);
+  K = 1;
+  WHILE (K <= N) DO
+  BEGIN
+    IX_SCHEMA = RDB$GET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD S' || K);
+    IX_NAME = RDB$GET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD I' || K);
+  -- WHY: the refusal of index IX_SCHEMA.IX_NAME; NULL where it is inactive,
+  -- has neither an expression nor a condition, may not reach a routine, or
+  -- where the collector does not run in the background; '' where its row
+  -- is not visible yet.
+  EXECUTE PROCEDURE INDEX_BLR (IX_SCHEMA, IX_NAME) RETURNING_VALUES B, SEEN, TOO_LONG;
+  WHY = NULL;
+  R = NULL;
+  IF (NOT SEEN) THEN
+    WHY = '';
+  ELSE IF (TOO_LONG) THEN
+    R = 'an expression too long to look into';
+  ELSE IF (B IS NOT NULL) THEN
+    R = REACH(B);
+  IF (R IS NOT NULL) THEN
+  BEGIN
+    GC = COLLECTOR();
+    IF (GC IS NOT NULL) THEN
+      WHY = 'tavUDR index guard: index ' || COALESCE(IX_SCHEMA || '.', '') || IX_NAME
+        || ' may call a routine (' || R || '), and in this database ' || GC || ': the server '
+        || 'crashes when its garbage collector, running in the background, meets a UDR routine '
+        || 'in an index (Firebird issue 6843). Give the database GCPolicy = cooperative in '
+        || 'databases.conf and reopen it, then make the index (README.md, "The garbage '
+        || 'collector")';
+  END
+    IF (WHY > '') THEN
+      EXCEPTION TAV_INDEX_GUARD WHY;
+    K = K + 1;
+  END
+END^
+SET TERM ;^
+-- The commit trigger only where it is needed (Firebird 6); both with the
+-- rights of their owner from Firebird 4 on.
+SET TERM ^;
+EXECUTE BLOCK AS
+BEGIN
+  IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.') THEN
+  BEGIN
+    EXECUTE STATEMENT 'ALTER TRIGGER TAV_INDEX_GUARD SQL SECURITY DEFINER';
+    EXECUTE STATEMENT 'ALTER TRIGGER TAV_INDEX_GUARD_COMMIT SQL SECURITY DEFINER';
+  END
+  IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT SIMILAR TO '[345].%') THEN
+    EXECUTE STATEMENT 'ALTER TRIGGER TAV_INDEX_GUARD_COMMIT ACTIVE';
+END^
+SET TERM ;^
+/*
+ * POWER, where it was the legacy function of tavUDF-power-builtin.sql, the
+ * version in the comments, and EXECUTE on the routines that are new here.
+ */
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE INFO VARCHAR(1000) CHARACTER SET UTF8;
+  DECLARE WHO VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE WHO_TYPE SMALLINT;
+  DECLARE MOVED VARCHAR(200);
+  DECLARE ADDED VARCHAR(200);
+  DECLARE VERSION VARCHAR(20);
+  DECLARE DONE INTEGER;
+BEGIN
+  MOVED = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql MOVED');
+  ADDED = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql ADDED');
+  VERSION = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql VERSION');
+  IF (MOVED IS NULL OR ADDED IS NULL OR VERSION IS NULL) THEN
+    DONE = CAST('tavUDR-move.sql: run the whole script' AS DATE);
+  IF (MOVED CONTAINING ',POWER,') THEN
+  BEGIN
+    -- Its grants stay, as for the others.
+    EXECUTE STATEMENT '
+CREATE OR ALTER FUNCTION POWER (X DOUBLE PRECISION, Y DOUBLE PRECISION)
+  RETURNS DOUBLE PRECISION DETERMINISTIC
+  EXTERNAL NAME ''tavUDR!Power'' ENGINE UDR';
+    EXECUTE STATEMENT 'COMMENT ON FUNCTION POWER IS '
+      || '''x raised to the power y, DOUBLE PRECISION, in place of the built-in POWER''';
+  END
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), CAST(SUBSTRING(RDB$DESCRIPTION FROM 1 FOR 1000) AS VARCHAR(1000) CHARACTER SET UTF8)
+      FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL AND RDB$ENGINE_NAME = 'UDR'
+        AND RDB$ENTRYPOINT STARTING WITH 'tavUDR!'
+        AND (RDB$FUNCTION_NAME IN ('TAV_POWER', 'TAV_POWER_N18_4', 'FDOM', 'LIMPA', 'LIMPA_100',
+                                   'STRBLOB', 'TAV_VERSION')
+             OR RDB$FUNCTION_NAME = 'POWER' AND :MOVED CONTAINING ',POWER,')
+      INTO NAME, INFO
+  DO
+  BEGIN
+    IF (INFO STARTING WITH 'tavUDR ' AND POSITION(': ' IN INFO) > 0) THEN
+      INFO = SUBSTRING(INFO FROM POSITION(': ' IN INFO) + 2);
+    EXECUTE STATEMENT 'COMMENT ON FUNCTION ' || NAME || ' IS '''
+      || REPLACE('tavUDR ' || VERSION || TRIM(TRAILING ': ' FROM ': ' || COALESCE(INFO, '')),
+                 '''', '''''') || '''';
+    -- A routine that is new here: EXECUTE for each user and role that holds
+    -- it on every function moved (not the owners' own privileges).
+    IF (POSITION(',' || NAME || ',' IN ADDED) > 0) THEN
+      FOR SELECT DISTINCT TRIM(TRAILING FROM P.RDB$USER), P.RDB$USER_TYPE FROM RDB$USER_PRIVILEGES P
+          WHERE P.RDB$PRIVILEGE = 'X' AND P.RDB$OBJECT_TYPE = 15 AND P.RDB$USER_TYPE IN (8, 13)
+            AND P.RDB$GRANTOR IS DISTINCT FROM P.RDB$USER
+            AND POSITION(',' || TRIM(TRAILING FROM P.RDB$RELATION_NAME) || ',' IN :MOVED) > 0
+            AND NOT EXISTS (
+              SELECT 1 FROM RDB$FUNCTIONS F
+              WHERE F.RDB$PACKAGE_NAME IS NULL
+                AND POSITION(',' || TRIM(TRAILING FROM F.RDB$FUNCTION_NAME) || ',' IN :MOVED) > 0
+                AND NOT EXISTS (
+                  SELECT 1 FROM RDB$USER_PRIVILEGES Q
+                  WHERE Q.RDB$RELATION_NAME = F.RDB$FUNCTION_NAME AND Q.RDB$OBJECT_TYPE = 15
+                    AND Q.RDB$PRIVILEGE = 'X' AND Q.RDB$USER = P.RDB$USER
+                    AND Q.RDB$USER_TYPE = P.RDB$USER_TYPE))
+          INTO WHO, WHO_TYPE
+      DO
+        EXECUTE STATEMENT 'GRANT EXECUTE ON FUNCTION ' || NAME || ' TO '
+          || IIF(WHO = 'PUBLIC' AND WHO_TYPE = 8, 'PUBLIC',
+                 IIF(WHO_TYPE = 13, 'ROLE "', 'USER "') || REPLACE(WHO, '"', '""') || '"');
+  END
+END^
+SET TERM ;^
+
+/*
+ * The expression and partial indexes that may reach a routine, with the
+ * routines' keys.  Each index's expression (or, for a partial index on
+ * columns, its columns) and its condition are first computed over its table
+ * in this transaction, where the names are already the routines: a key that
+ * cannot be computed, a condition that cannot be, or keys that collide in a
+ * UNIQUE index, would make the rebuild fail at the COMMIT, so the script
+ * names the index and the row (by its primary key, else its RDB$DB_KEY) or
+ * the key, and changes nothing.  Then each index is rebuilt with ALTER INDEX
+ * ... ACTIVE, which takes effect at the COMMIT.  Inactive expression indexes
+ * stay inactive; ALTER INDEX ... ACTIVE builds one with the routines.  The
+ * texts of expressions and conditions are read as blobs, of any length, and
+ * shown cut to 200 characters.
+ */
+SET TERM ^;
+EXECUTE BLOCK RETURNS (INDEX_NAME VARCHAR(130) CHARACTER SET UTF8,
+                       PROBLEM VARCHAR(600) CHARACTER SET UTF8) AS
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE COLUMN_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE TABLE_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE E BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE CONDITION BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE HAS_EXPRESSION BOOLEAN;
+  DECLARE HAS_CONDITIONS BOOLEAN;
+  DECLARE KEYS BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE KEY_LIST BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE NOT_NULL BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE WHERE_TEXT BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE SHOWN_TEXT VARCHAR(210) CHARACTER SET UTF8;
+  DECLARE IS_UNIQUE SMALLINT;
+  DECLARE T VARCHAR(130) CHARACTER SET UTF8;
+  DECLARE DBK CHAR(8) CHARACTER SET OCTETS;
+  DECLARE N BIGINT;
+  DECLARE VALUE_TEXT VARCHAR(64) CHARACTER SET UTF8;
+  DECLARE KEY_TEXT VARCHAR(400) CHARACTER SET UTF8;
+  DECLARE FAILED SMALLINT;
+  DECLARE PROBLEMS INTEGER = 0;
+  DECLARE DONE INTEGER;
+  -- A name as a message shows it: as it is where it reads as a plain
+  -- identifier, else in double quotes (its own doubled), with control
+  -- characters as '?', so that " LIX" and LIX, or a name holding a line
+  -- break, are never shown as another.
+  DECLARE FUNCTION SHOWN (N VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS VARCHAR(130) CHARACTER SET UTF8
+  AS
+    DECLARE I INTEGER = 1;
+    DECLARE S VARCHAR(130) CHARACTER SET UTF8 = '';
+  BEGIN
+    IF (N IS NULL) THEN
+      RETURN '(none)';
+    N = TRIM(TRAILING FROM N);  -- a name's pad in the catalogue
+    IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
+      RETURN N;
+    WHILE (I <= CHAR_LENGTH(N)) DO
+    BEGIN
+      S = S || IIF(SUBSTRING(N FROM I FOR 1) < ' ', '?', SUBSTRING(N FROM I FOR 1));
+      I = I + 1;
+    END
+    RETURN '"' || REPLACE(S, '"', '""') || '"';
+  END
+  -- NAME quoted for SQL text.
+  DECLARE FUNCTION QUOTED (N VARCHAR(63) CHARACTER SET UTF8) RETURNS VARCHAR(130) CHARACTER SET UTF8
+  AS
+  BEGIN
+    RETURN '"' || REPLACE(N, '"', '""') || '"';
+  END
+  -- A text as a message shows it: its first 200 characters, '...' after
+  -- them where it is longer.
+  DECLARE FUNCTION CUT (S BLOB SUB_TYPE TEXT CHARACTER SET UTF8) RETURNS VARCHAR(210) CHARACTER SET UTF8
+  AS
+  BEGIN
+    IF (CHAR_LENGTH(S) > 200) THEN
+      RETURN CAST(SUBSTRING(S FROM 1 FOR 200) AS VARCHAR(200) CHARACTER SET UTF8) || '...';
+    RETURN CAST(S AS VARCHAR(200) CHARACTER SET UTF8);
+  END
+BEGIN
+  -- Partial indexes (Firebird 5 and later) keep their condition's text in
+  -- RDB$INDICES.RDB$CONDITION_SOURCE, a column older servers lack.
+  HAS_CONDITIONS = EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS
+                           WHERE RDB$RELATION_NAME = 'RDB$INDICES'
+                             AND RDB$FIELD_NAME = 'RDB$CONDITION_SOURCE');
+  FOR
+      -- The active indexes that may reach an external routine: every
+      -- expression index (its expression: dependencies of type 6) and every
+      -- partial index of Firebird 5 and later (its condition: type 37) whose
+      -- dependencies do not prove that it reaches none.  An expression
+      -- reaches a function directly, through a computed column, a stored
+      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
+      -- of them (which leaves no dependency at all), so an index is proven
+      -- clear only when every dependency is a column of a table (followed
+      -- through computed columns to what those depend on), a collation or a
+      -- character set; an expression index with no recorded dependencies is
+      -- not.
+      WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
+          SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+                 D.RDB$FIELD_NAME, 0
+          FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
+            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
+        UNION ALL
+          -- a computed column: what its expression depends on (the column's
+          -- domain, RDB$nnn, is the dependent of type 3)
+          SELECT R.INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+                 D.RDB$FIELD_NAME, R.DEPTH + 1
+          FROM REACH R
+          JOIN RDB$RELATION_FIELDS RF
+            ON RF.RDB$RELATION_NAME = R.ON_NAME AND RF.RDB$FIELD_NAME = R.FIELD_NAME
+          JOIN RDB$FIELDS F
+            ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE AND F.RDB$COMPUTED_BLR IS NOT NULL
+          JOIN RDB$DEPENDENCIES D
+            ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
+          WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
+        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+        AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
+        AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
+             OR EXISTS (
+               SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                 AND R.DEPTH < 32
+                 AND R.ON_TYPE IS DISTINCT FROM 11 AND R.ON_TYPE IS DISTINCT FROM 17
+                 AND NOT (R.ON_TYPE = 0 AND R.FIELD_NAME IS NOT NULL
+                          AND EXISTS (SELECT 1 FROM RDB$RELATIONS T
+                                      WHERE T.RDB$RELATION_NAME = R.ON_NAME
+                                        AND T.RDB$VIEW_BLR IS NULL)))
+             OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                          AND R.DEPTH >= 32))
+      ORDER BY 1
+      INTO NAME
+  DO
+  BEGIN
+    INDEX_NAME = SHOWN(NAME);
+    SELECT TRIM(TRAILING FROM RDB$RELATION_NAME), RDB$EXPRESSION_SOURCE,
+           RDB$EXPRESSION_BLR IS NOT NULL, COALESCE(RDB$UNIQUE_FLAG, 0)
+      FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NAME
+      INTO TABLE_NAME, E, HAS_EXPRESSION, IS_UNIQUE;
+    T = QUOTED(TABLE_NAME);
+    CONDITION = NULL;
+    IF (HAS_CONDITIONS) THEN
+      EXECUTE STATEMENT ('SELECT RDB$CONDITION_SOURCE FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?')
+        (NAME) INTO CONDITION;
+    -- The condition's text, without its WHERE.
+    IF (CONDITION IS NOT NULL) THEN
+    BEGIN
+      CONDITION = TRIM(LEADING FROM CONDITION);
+      IF (UPPER(CAST(SUBSTRING(CONDITION FROM 1 FOR 6) AS VARCHAR(6) CHARACTER SET UTF8))
+          SIMILAR TO 'WHERE[[:WHITESPACE:](]') THEN
+        CONDITION = SUBSTRING(CONDITION FROM 6);
+    END
+    -- The keys: the expression, or the index's columns.
+    KEYS = NULL;
+    KEY_LIST = NULL;
+    NOT_NULL = NULL;
+    IF (HAS_EXPRESSION) THEN
+    BEGIN
+      KEYS = E || ' AS K';
+      KEY_LIST = 'K';
+      NOT_NULL = 'K IS NOT NULL';
+    END
+    ELSE
+    BEGIN
+      N = 0;
+      FOR SELECT TRIM(TRAILING FROM RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS
+          WHERE RDB$INDEX_NAME = :NAME ORDER BY RDB$FIELD_POSITION
+          INTO COLUMN_NAME
+      DO
+      BEGIN
+        N = N + 1;
+        KEYS = COALESCE(KEYS || ', ', '') || QUOTED(COLUMN_NAME) || ' AS K' || N;
+        KEY_LIST = COALESCE(KEY_LIST || ', ', '') || 'K' || N;
+        NOT_NULL = COALESCE(NOT_NULL || ' AND ', '') || 'K' || N || ' IS NOT NULL';
+      END
+    END
+    WHERE_TEXT = COALESCE(' WHERE (' || CONDITION || ')', '');
+    SHOWN_TEXT = COALESCE(CUT(E) || COALESCE(' ' || CUT('WHERE ' || CONDITION), ''),
+                          CUT('WHERE ' || CONDITION), '');
+    FAILED = 0;
+    -- Every key as the routines compute it, from the rows themselves (PLAN
+    -- ... NATURAL: the index itself still holds the legacy keys, and the
+    -- optimizer would read them for the same expression).  An index made
+    -- before the server kept the expression's text has none: its rebuild is
+    -- checked only at the COMMIT.
+    IF ((HAS_EXPRESSION AND E IS NOT NULL OR NOT HAS_EXPRESSION AND CONDITION IS NOT NULL)
+        AND KEYS IS NOT NULL) THEN
+    BEGIN
+      BEGIN
+        EXECUTE STATEMENT 'SELECT COUNT(' || IIF(HAS_EXPRESSION, E, '*') || ') FROM ' || T
+          || WHERE_TEXT || ' PLAN (' || T || ' NATURAL)'
+          INTO N;
+        WHEN ANY DO FAILED = 1;
+      END
+      IF (FAILED = 1) THEN
+      BEGIN
+        -- The first row whose key or condition fails.
+        FOR EXECUTE STATEMENT 'SELECT RDB$DB_KEY FROM ' || T INTO DBK DO
+        BEGIN
+          BEGIN
+            EXECUTE STATEMENT ('SELECT COUNT(' || IIF(HAS_EXPRESSION, E, '*') || ') FROM ' || T
+                               || ' WHERE RDB$DB_KEY = ?'
+                               || COALESCE(' AND (' || CONDITION || ')', ''))
+              (DBK) INTO N;
+            WHEN ANY DO FAILED = 2;
+          END
+          IF (FAILED = 2) THEN
+            LEAVE;
+        END
+        -- That row named by its primary key where the table has one: each
+        -- column's value, the first 60 characters of it.
+        KEY_TEXT = NULL;
+        IF (FAILED = 2) THEN
+          FOR SELECT TRIM(TRAILING FROM S.RDB$FIELD_NAME)
+              FROM RDB$RELATION_CONSTRAINTS C JOIN RDB$INDEX_SEGMENTS S
+                ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME
+              WHERE C.RDB$RELATION_NAME = :TABLE_NAME AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'
+              ORDER BY S.RDB$FIELD_POSITION
+              INTO COLUMN_NAME
+          DO
+          BEGIN
+            VALUE_TEXT = NULL;
+            BEGIN
+              EXECUTE STATEMENT ('SELECT CAST(SUBSTRING(' || QUOTED(COLUMN_NAME) || ' FROM 1 FOR 61) '
+                                 || 'AS VARCHAR(61) CHARACTER SET UTF8) FROM ' || T
+                                 || ' WHERE RDB$DB_KEY = ?')
+                (DBK) INTO VALUE_TEXT;
+              VALUE_TEXT = COALESCE(IIF(CHAR_LENGTH(VALUE_TEXT) > 60,
+                                        LEFT(VALUE_TEXT, 60) || '...', VALUE_TEXT), 'NULL');
+              WHEN ANY DO VALUE_TEXT = '(a value)';
+            END
+            IF (CHAR_LENGTH(COALESCE(KEY_TEXT, '')) < 200) THEN
+              KEY_TEXT = COALESCE(KEY_TEXT || ', ', '') || SHOWN(COLUMN_NAME) || ' = ' || VALUE_TEXT;
+            ELSE IF (KEY_TEXT NOT LIKE '%, ...') THEN
+              KEY_TEXT = KEY_TEXT || ', ...';
+          END
+        PROBLEM = TRIM(IIF(HAS_EXPRESSION, 'its key', 'its condition')) || ' cannot be computed for '
+          || COALESCE('the row ' || KEY_TEXT || ' of ', 'a row of ') || SHOWN(TABLE_NAME) || ': '
+          || SHOWN_TEXT;
+        PROBLEMS = PROBLEMS + 1;
+        SUSPEND;
+      END
+      ELSE IF (IS_UNIQUE = 1) THEN
+      BEGIN
+        N = 0;
+        KEY_TEXT = NULL;
+        EXECUTE STATEMENT 'SELECT FIRST 1 COUNT(*) FROM (SELECT ' || KEYS || ' FROM ' || T
+          || WHERE_TEXT || ' PLAN (' || T || ' NATURAL)) WHERE ' || NOT_NULL
+          || ' GROUP BY ' || KEY_LIST || ' HAVING COUNT(*) > 1'
+          INTO N;
+        IF (N > 1 AND HAS_EXPRESSION) THEN
+        BEGIN
+          EXECUTE STATEMENT 'SELECT FIRST 1 CAST(SUBSTRING(K FROM 1 FOR 61) AS VARCHAR(61) '
+            || 'CHARACTER SET UTF8) FROM (SELECT ' || KEYS || ' FROM ' || T || WHERE_TEXT
+            || ' PLAN (' || T || ' NATURAL)) WHERE K IS NOT NULL GROUP BY K HAVING COUNT(*) > 1'
+            INTO KEY_TEXT;
+          KEY_TEXT = IIF(CHAR_LENGTH(KEY_TEXT) > 60, LEFT(KEY_TEXT, 60) || '...', KEY_TEXT);
+          WHEN ANY DO KEY_TEXT = NULL;
+        END
+        IF (N > 1) THEN
+        BEGIN
+          PROBLEM = 'UNIQUE, but ' || N || ' rows of ' || SHOWN(TABLE_NAME) || ' have the key '
+            || COALESCE(KEY_TEXT, '(a value)') || ': ' || SHOWN_TEXT;
+          PROBLEMS = PROBLEMS + 1;
+          SUSPEND;
+        END
+      END
+    END
+    IF (PROBLEMS = 0) THEN
+      EXECUTE STATEMENT 'ALTER INDEX ' || QUOTED(NAME) || ' ACTIVE';
+  END
+  IF (PROBLEMS > 0) THEN
+  BEGIN
+    INDEX_NAME = NULL;
+    PROBLEM = 'Nothing was changed. Correct those rows, or alter or drop those indexes, and '
+      || 'run the move again.';
+    SUSPEND;
+    DONE = CAST('tavUDR-move.sql would refuse: ' || PROBLEMS
+                || ' of the indexes cannot be rebuilt with the routines (listed above)' AS DATE);
+  END
+END^
+SET TERM ;^
+
+/*
+ * Before the rollback: what was moved, granted and rebuilt, as the database then
+ * holds it (the indexes that may reach a routine are those the block above
+ * rebuilt: the move changed no dependency).
+ */
+SET TERM ^;
+EXECUTE BLOCK RETURNS (TAVUDR_MOVE_CHECK_SQL VARCHAR(600) CHARACTER SET UTF8) AS
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE WHO VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE WHO_TYPE SMALLINT;
+  DECLARE MOVED VARCHAR(200);
+  DECLARE ADDED VARCHAR(200);
+  DECLARE DONE INTEGER;
+  -- A name as a message shows it: as it is where it reads as a plain
+  -- identifier, else in double quotes (its own doubled), with control
+  -- characters as '?', so that " LIX" and LIX, or a name holding a line
+  -- break, are never shown as another.
+  DECLARE FUNCTION SHOWN (N VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS VARCHAR(130) CHARACTER SET UTF8
+  AS
+    DECLARE I INTEGER = 1;
+    DECLARE S VARCHAR(130) CHARACTER SET UTF8 = '';
+  BEGIN
+    IF (N IS NULL) THEN
+      RETURN '(none)';
+    N = TRIM(TRAILING FROM N);  -- a name's pad in the catalogue
+    IF (N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
+      RETURN N;
+    WHILE (I <= CHAR_LENGTH(N)) DO
+    BEGIN
+      S = S || IIF(SUBSTRING(N FROM I FOR 1) < ' ', '?', SUBSTRING(N FROM I FOR 1));
+      I = I + 1;
+    END
+    RETURN '"' || REPLACE(S, '"', '""') || '"';
+  END
+BEGIN
+  MOVED = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql MOVED');
+  ADDED = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql ADDED');
+  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
+      WHERE RDB$PACKAGE_NAME IS NULL AND RDB$ENGINE_NAME = 'UDR'
+        AND POSITION(',' || TRIM(TRAILING FROM RDB$FUNCTION_NAME) || ',' IN :MOVED) > 0
+      ORDER BY 1
+      INTO NAME
+  DO
+  BEGIN
+    TAVUDR_MOVE_CHECK_SQL = 'would be moved to the routine: ' || NAME;
+    SUSPEND;
+  END
+  -- The routines that are new here, and whom they are granted to.
+  FOR SELECT TRIM(TRAILING FROM P.RDB$RELATION_NAME), TRIM(TRAILING FROM P.RDB$USER),
+             P.RDB$USER_TYPE
+      FROM RDB$USER_PRIVILEGES P JOIN RDB$FUNCTIONS F
+        ON F.RDB$FUNCTION_NAME = P.RDB$RELATION_NAME AND F.RDB$PACKAGE_NAME IS NULL
+      WHERE P.RDB$OBJECT_TYPE = 15 AND P.RDB$PRIVILEGE = 'X'
+        AND P.RDB$GRANTOR IS DISTINCT FROM P.RDB$USER
+        AND POSITION(',' || TRIM(TRAILING FROM P.RDB$RELATION_NAME) || ',' IN :ADDED) > 0
+      ORDER BY 1, 3, 2
+      INTO NAME, WHO, WHO_TYPE
+  DO
+  BEGIN
+    TAVUDR_MOVE_CHECK_SQL = 'EXECUTE on ' || NAME || ' would be granted to '
+      || IIF(WHO = 'PUBLIC' AND WHO_TYPE = 8, 'PUBLIC',
+             TRIM(IIF(WHO_TYPE = 13, 'ROLE', 'USER')) || ' ' || SHOWN(WHO));
+    SUSPEND;
+  END
+  FOR
+      -- The active indexes that may reach an external routine: every
+      -- expression index (its expression: dependencies of type 6) and every
+      -- partial index of Firebird 5 and later (its condition: type 37) whose
+      -- dependencies do not prove that it reaches none.  An expression
+      -- reaches a function directly, through a computed column, a stored
+      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
+      -- of them (which leaves no dependency at all), so an index is proven
+      -- clear only when every dependency is a column of a table (followed
+      -- through computed columns to what those depend on), a collation or a
+      -- character set; an expression index with no recorded dependencies is
+      -- not.
+      WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
+          SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+                 D.RDB$FIELD_NAME, 0
+          FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
+            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
+        UNION ALL
+          -- a computed column: what its expression depends on (the column's
+          -- domain, RDB$nnn, is the dependent of type 3)
+          SELECT R.INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
+                 D.RDB$FIELD_NAME, R.DEPTH + 1
+          FROM REACH R
+          JOIN RDB$RELATION_FIELDS RF
+            ON RF.RDB$RELATION_NAME = R.ON_NAME AND RF.RDB$FIELD_NAME = R.FIELD_NAME
+          JOIN RDB$FIELDS F
+            ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE AND F.RDB$COMPUTED_BLR IS NOT NULL
+          JOIN RDB$DEPENDENCIES D
+            ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
+          WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
+        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+        AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
+        AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
+             OR EXISTS (
+               SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                 AND R.DEPTH < 32
+                 AND R.ON_TYPE IS DISTINCT FROM 11 AND R.ON_TYPE IS DISTINCT FROM 17
+                 AND NOT (R.ON_TYPE = 0 AND R.FIELD_NAME IS NOT NULL
+                          AND EXISTS (SELECT 1 FROM RDB$RELATIONS T
+                                      WHERE T.RDB$RELATION_NAME = R.ON_NAME
+                                        AND T.RDB$VIEW_BLR IS NULL)))
+             OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
+                          AND R.DEPTH >= 32))
+      ORDER BY 1
+      INTO NAME
+  DO
+  BEGIN
+    TAVUDR_MOVE_CHECK_SQL = 'index would be rebuilt: ' || SHOWN(NAME);
+    SUSPEND;
+  END
+  FOR
+      -- The inactive expression and partial indexes: ALTER INDEX ... ACTIVE
+      -- builds each with whatever its expression or condition calls then.
+      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
+      WHERE I.RDB$INDEX_INACTIVE = 1 AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
+        AND (I.RDB$EXPRESSION_BLR IS NOT NULL
+             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
+                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
+      ORDER BY 1
+      INTO NAME
+  DO
+  BEGIN
+    TAVUDR_MOVE_CHECK_SQL = 'index inactive, would be left so (ALTER INDEX ... ACTIVE builds it): ' || SHOWN(NAME);
+    SUSPEND;
+  END
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql MOVED', NULL);
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql ADDED', NULL);
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql VERSION', NULL);
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql SHUTDOWN_MODE', NULL);
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql FUNCTION_READS', NULL);
+END^
+SET TERM ;^
+ROLLBACK;
+-- Back to isql's defaults, for a script that runs this one with INPUT.
+SET AUTODDL ON;
+SET BAIL OFF;
+-- This file is made from sql/tavUDR-move-check.sql.in and sql/move-common.sql.in
+-- (cmake -P sql/make-scripts.cmake): edit those, then make it again.
