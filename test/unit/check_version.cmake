@@ -1,6 +1,7 @@
 cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 # A built module's version, read from the file: fails unless
-#   - an ELF module holds the string "NAME VERSION" (what `strings` shows);
+#   - an ELF module holds the string "NAME VERSION" (what `strings` shows),
+#     the one string that reads as NAME and a version;
 #   - a DLL has a version resource whose fixed part gives FILEVERSION and
 #     PRODUCTVERSION VERSION.0, and whose strings give FileVersion and
 #     ProductVersion VERSION, ProductName tavUDF and a FileDescription that
@@ -79,6 +80,12 @@ else()
   file(STRINGS ${MODULE} found REGEX "^${NAME} ")
   if(NOT "${NAME} ${VERSION}" IN_LIST found)
     message(FATAL_ERROR "${MODULE} does not hold the string '${NAME} ${VERSION}' (found: '${found}')")
+  endif()
+  # The README's check, `strings MODULE | grep -xE 'NAME [0-9]+\.[0-9]+\.[0-9]+'`,
+  # finds that line alone (other strings also begin "NAME 1").
+  file(STRINGS ${MODULE} versions REGEX "^${NAME} [0-9]+\\.[0-9]+\\.[0-9]+$")
+  if(NOT versions STREQUAL "${NAME} ${VERSION}")
+    message(FATAL_ERROR "${MODULE}: the README's version check finds '${versions}', not '${NAME} ${VERSION}'")
   endif()
   message(STATUS "${MODULE}: '${NAME} ${VERSION}'")
 endif()
