@@ -511,8 +511,9 @@ BEGIN
         BEGIN
           FOREIGN_OBJECTS = FOREIGN_OBJECTS + 1;
           LISTED = LISTED || OBJECT_TEXT || '|';
+          -- (SHOWN of no owner is '(none)')
           TAVUDR_MOVE_SQL = 'index ' || SHOWN(INDEX_NAME) || ' runs ' || OBJECT_TEXT || ' of '
-            || COALESCE(SHOWN(OWNER_NAME), 'an owner it does not name');
+            || SHOWN(OWNER_NAME);
           SUSPEND;
         END
       END
@@ -1620,9 +1621,15 @@ BEGIN
       INTO NAME, WHO, WHO_TYPE
   DO
   BEGIN
-    TAVUDR_MOVE_SQL = 'EXECUTE on ' || NAME || ' granted to '
-      || IIF(WHO = 'PUBLIC' AND WHO_TYPE = 8, 'PUBLIC',
-             TRIM(IIF(WHO_TYPE = 13, 'ROLE', 'USER')) || ' ' || SHOWN(WHO));
+    -- (no IIF over SHOWN: Firebird 4 and 5 size such an expression by its
+    -- other branch)
+    TAVUDR_MOVE_SQL = 'EXECUTE on ' || NAME || ' granted to ';
+    IF (WHO = 'PUBLIC' AND WHO_TYPE = 8) THEN
+      TAVUDR_MOVE_SQL = TAVUDR_MOVE_SQL || 'PUBLIC';
+    ELSE IF (WHO_TYPE = 13) THEN
+      TAVUDR_MOVE_SQL = TAVUDR_MOVE_SQL || 'ROLE ' || SHOWN(WHO);
+    ELSE
+      TAVUDR_MOVE_SQL = TAVUDR_MOVE_SQL || 'USER ' || SHOWN(WHO);
     SUSPEND;
   END
   FOR
