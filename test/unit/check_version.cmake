@@ -82,8 +82,9 @@ else()
     message(FATAL_ERROR "${MODULE} does not hold the string '${NAME} ${VERSION}' (found: '${found}')")
   endif()
   # The README's check, `strings MODULE | grep -xE 'NAME [0-9]+\.[0-9]+\.[0-9]+'`,
-  # finds that line alone (other strings also begin "NAME 1").
+  # finds that line and no other (other strings also begin "NAME 1").
   file(STRINGS ${MODULE} versions REGEX "^${NAME} [0-9]+\\.[0-9]+\\.[0-9]+$")
+  list(REMOVE_DUPLICATES versions)  # an unoptimised build keeps several copies
   if(NOT versions STREQUAL "${NAME} ${VERSION}")
     message(FATAL_ERROR "${MODULE}: the README's version check finds '${versions}', not '${NAME} ${VERSION}'")
   endif()
