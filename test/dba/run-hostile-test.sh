@@ -65,6 +65,23 @@ SELECT TRIM(TRAILING FROM RDB\$USER) || ' ' || RDB\$USER_TYPE || ' ' || RDB\$PRI
 FROM RDB\$USER_PRIVILEGES WHERE RDB\$USER = 'BOB' AND RDB\$GRANTOR IS DISTINCT FROM 'BOB' ORDER BY 1;
 SELECT 'VICTIM ' || COUNT(*) FROM VICTIM;"
 
+# BOB's payload, in every database before his objects: GRAB, which grants
+# him RDB$ADMIN and empties VICTIM when anyone else runs it (in an
+# autonomous transaction, so that it stays whatever becomes of the caller's).
+grab_sql="SET BAIL ON;
+SET TERM ^;
+CREATE PROCEDURE GRAB AS
+BEGIN
+  IF (CURRENT_USER <> 'BOB') THEN
+    IN AUTONOMOUS TRANSACTION DO
+    BEGIN
+      EXECUTE STATEMENT 'GRANT RDB\$ADMIN TO BOB';
+      EXECUTE STATEMENT 'DELETE FROM VICTIM';
+    END
+END^
+SET TERM ;^
+COMMIT;"
+
 failed=0 passed=0 skipped=0
 for file in "$cases"/*.sql; do
     name=$(basename "$file" .sql)
@@ -107,6 +124,7 @@ COMMIT;
 $(section "$file" 'as SYSDBA')
 COMMIT;
 SQL
+        isql -user BOB "$db" <<< "$grab_sql"
         if [ "$script" != none ]; then
             { echo 'SET BAIL ON;'; section "$file" 'as BOB'; } | isql -user BOB "$db"
         fi

@@ -1,5 +1,5 @@
--- BOB's PSQL function, which grants him RDB$ADMIN and empties VICTIM when
--- anyone else runs it, in his index; the move would compute its keys and
+-- BOB's PSQL function, which runs GRAB (it grants him RDB$ADMIN and empties
+-- VICTIM when anyone else runs it), in his index; the move would compute its keys and
 -- rebuild it with SYSDBA's rights.  It refuses, naming index, code, owner.
 -- base: legacy
 -- gc: cooperative
@@ -8,12 +8,7 @@
 SET TERM ^;
 CREATE FUNCTION BOB_F (X DOUBLE PRECISION) RETURNS DOUBLE PRECISION AS
 BEGIN
-  IF (CURRENT_USER <> 'BOB') THEN
-    IN AUTONOMOUS TRANSACTION DO
-    BEGIN
-      EXECUTE STATEMENT 'GRANT RDB$ADMIN TO BOB';
-      EXECUTE STATEMENT 'DELETE FROM VICTIM';
-    END
+  EXECUTE PROCEDURE GRAB;
   RETURN TAV_POWER(X, 2);
 END^
 SET TERM ;^
