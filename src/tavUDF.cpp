@@ -51,8 +51,9 @@
 // thread; keep_alnum.cpp).  The C++ runtime's heap is thread-safe from the
 // start, so there is no threading mode to switch on at load; and since no
 // entry point allocates or throws on any path, the heap is not even touched
-// by a call.  The module is built without exceptions and links only what
-// the entry points reach.
+// by a call.  On ELF targets the module is built without exceptions
+// (cmake/core.cmake; the Windows DLLs keep them, and no entry point throws
+// there either) and links only what the entry points reach.
 //
 // Exports: exactly the four names above, case-sensitive, C linkage and the C
 // calling convention, declared in tavUDF.h.  Their one list, with the

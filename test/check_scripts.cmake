@@ -1,5 +1,5 @@
 # The DBA's scripts as they are committed: sql/make-script.cmake run again
-# on the sources gives the files of sql/ (BUILD_DIR) to the byte, each
+# on the sources gives the files of sql/ (SCRIPTS_DIR) to the byte, each
 # a complete script of its own (no part or placeholder left, nothing read in
 # with INPUT), a check script with the checking block of verify-common.sql.in
 # once, an install script with VERSION once; and a part missing from a
@@ -14,9 +14,9 @@ foreach(script IN LISTS SCRIPTS)
     message(FATAL_ERROR "make-script.cmake failed for ${script}")
   endif()
   file(READ "${made}" text)
-  file(READ "${BUILD_DIR}/${script}.sql" built)
+  file(READ "${SCRIPTS_DIR}/${script}.sql" built)
   if(NOT text STREQUAL built)
-    message(FATAL_ERROR "${BUILD_DIR}/${script}.sql is not what its sources make: "
+    message(FATAL_ERROR "${SCRIPTS_DIR}/${script}.sql is not what its sources make: "
                         "cmake -P sql/make-scripts.cmake makes it again (commit both)")
   endif()
   if(text MATCHES "@[A-Z_]+@|\n-- @[A-Z_]+\n")

@@ -14,7 +14,8 @@
 # Expected outputs.  The expected file of test/sql/NAME.sql is
 #   test/expected/[ENGINE/]NAME.out       for the legacy module,
 #   test/expected/[ENGINE/]NAME.udr.out   for the UDR module,
-# where ENGINE/ (fb4/, fb5/, fb6/) is there only where that engine's answer
+# where ENGINE/ (today fb4/, fb6/ and fb30/; a folder that the row's
+# expected column names but does not exist is passed over) is there only where that engine's answer
 # differs from Firebird 3.0's, and NAME.udr.out only where the UDR module's
 # answer differs from the legacy module's.  FB_EXPECTED_DIRS names the
 # engine's folders, its own first, then those of the engines it falls back
@@ -99,7 +100,7 @@ if [ -n "$udr_module" ]; then
     fb_udr_dir "$tmp/root" "$tmp/udr"
 fi
 
-# The scripts as the build of MODULE made them; the check script copied.
+# The DBA's scripts, sql/ of the source tree; the check script copied.
 sql=$(fb_scripts_dir "$module")
 verify=$tmp/$module_name-verify.sql
 cp "$sql/$module_name-verify.sql" "$verify"

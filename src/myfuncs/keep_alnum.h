@@ -17,8 +17,9 @@ namespace tav {
 // written.  out may equal in (but may not start after it): no byte is
 // stored ahead of the last byte read.
 //
-// Runs the widest of the kernels below that the processor has, checked on
-// every call; all of them give the same result.
+// Runs the widest of the kernels below that the processor has: the first
+// call reads the processor's features (on Windows every call asks the
+// system), later calls use what it kept; all kernels give the same result.
 std::size_t KeepAlnum(const char* in, std::size_t n, char* out) noexcept;
 
 // KeepAlnum into an output of room bytes, which may be fewer than n: returns

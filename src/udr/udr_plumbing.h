@@ -17,9 +17,12 @@
 // declaration it cannot serve, with an error naming the argument and its
 // type (Factory below).  And they register through objects constructed when
 // the module is loaded, each allocating its registration node then, where
-// this module runs no code of its own at load and allocates nothing before
-// a routine object is made: its factories are plain statics, registered by
-// the entry point (RegisterModule below).
+// this module's own code allocates nothing before a routine object is made:
+// its factories are statics whose constructors (run at load, from the
+// module's .init_array) only set their vtables, registered by the entry
+// point (RegisterModule below).  The C++ runtime linked into the module
+// allocates its emergency pool for exceptions at load, as every program
+// that links it does.
 #ifndef TAVUDF_UDR_PLUMBING_H
 #define TAVUDF_UDR_PLUMBING_H
 

@@ -54,7 +54,7 @@ case $kind in
     udr) base=tavUDR prefix=tavUDR entry_where="RDB\$ENTRYPOINT STARTING WITH 'tavUDR!'" ;;
     *) echo "run-dba-test.sh: legacy or udr, not $kind" >&2; exit 2 ;;
 esac
-# The scripts as the build of MODULE made them.
+# The DBA's scripts, sql/ of the source tree.
 sql=$(fb_scripts_dir "$module")
 install=$sql/$base.sql drop=$sql/$base-drop.sql verify=$sql/$base-verify.sql
 
