@@ -63,7 +63,7 @@ set_property(CACHE TAVUDF_PACKAGE PROPERTY STRINGS deb tarball)
 
 if(NOT WIN32 AND NOT TAVUDF_PACKAGE STREQUAL "tarball")
   # Debian's documentation files: copyright (the licence, machine-readable)
-  # and changelog.gz, made from LICENSE and the version.
+  # and changelog.gz, made from LICENSE and CHANGELOG.md.
   file(STRINGS LICENSE _license_lines)
   set(_copyright "")
   set(_body "")
@@ -84,15 +84,16 @@ if(NOT WIN32 AND NOT TAVUDF_PACKAGE STREQUAL "tarball")
   set(TAVUDF_COPYRIGHT "${_copyright}")
   configure_file(cmake/debian-copyright.in "${CMAKE_BINARY_DIR}/doc/copyright" @ONLY)
 
-  # The release date is the one CHANGELOG.md gives for this version.
+  # The changelog: every version's entry of CHANGELOG.md, this version's
+  # first (its heading must be there, with its date).
   file(STRINGS CHANGELOG.md _release REGEX "^## ${PROJECT_VERSION} - ")
   if(NOT _release MATCHES "^## [^ ]+ - ([0-9]+-[0-9]+-[0-9]+)")
     message(FATAL_ERROR "CHANGELOG.md has no entry '## ${PROJECT_VERSION} - YYYY-MM-DD'")
   endif()
-  execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_1} 00:00:00"
-                  OUTPUT_VARIABLE TAVUDF_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
-                  COMMAND_ERROR_IS_FATAL ANY)
-  configure_file(cmake/debian-changelog.in "${CMAKE_BINARY_DIR}/doc/changelog" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS CHANGELOG.md)
+  include(cmake/debian-changelog.cmake)
+  tav_debian_changelog("${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md" "${CMAKE_BINARY_DIR}/doc/changelog"
+                       "${TAVUDF_MAINTAINER}")
   execute_process(COMMAND gzip -9nc INPUT_FILE "${CMAKE_BINARY_DIR}/doc/changelog"
                   OUTPUT_FILE "${CMAKE_BINARY_DIR}/doc/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
   install(FILES "${CMAKE_BINARY_DIR}/doc/copyright" "${CMAKE_BINARY_DIR}/doc/changelog.gz"

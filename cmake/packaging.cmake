@@ -67,9 +67,11 @@ else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird4.0-server-core, libib-util")
     set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}+deb13")
     set(_debian "Debian 13's Firebird 4.0")
+    set(_udf_access "Debian 13's firebird.conf has its UdfAccess line commented out (None).")
   else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core")
     set(_debian "Firebird 3.0")
+    set(_udf_access "Debian 12's firebird.conf sets UdfAccess = None.")
   endif()
   if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)  # not the build machine's (dpkg)
@@ -77,18 +79,21 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The extended description; CPack puts the summary above it, indents each
-  # line and turns an empty line into Debian's paragraph break.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Four SQL functions for ${_debian}: TAV_POWER (a power of any numeric
-argument), FDOM (the first day of a timestamp's month), LIMPA (only the
-ASCII letters and digits of a string) and STRBLOB (a string as a blob).
+  # line and turns an empty line into Debian's paragraph break.  Every line
+  # fits lintian's 80 columns with the longest ${_debian}.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Four SQL functions for ${_debian}:
+TAV_POWER (a power of any numeric argument), FDOM (the first day of a
+timestamp's month), LIMPA (only the ASCII letters and digits of a string)
+and STRBLOB (a string as a blob).
 
 Two modules provide them. The UDR module libtavUDR.so goes into the server's
 plugins/udr directory and needs no configuration: declare the routines with
 /usr/share/tavudf/tavUDR.sql. The legacy module tavUDF.so goes into the
 server's UDF directory; the server loads it only when firebird.conf allows
-it (Debian sets UdfAccess = None): the DBA sets UdfAccess = Restrict UDF,
-restarts the server and declares the functions with
-/usr/share/tavudf/tavUDF.sql. This package never edits firebird.conf.
+it. ${_udf_access}
+The DBA sets UdfAccess = Restrict UDF, restarts the server and declares
+the functions with /usr/share/tavudf/tavUDF.sql.
+This package never edits firebird.conf.
 
 License: MIT.")
 endif()

@@ -108,9 +108,19 @@ cmd_contents() {
 
 cmd_lintian() {
     the_deb "$@"
+    local version=$2
     command -v lintian >/dev/null || skip "needs lintian (apt-get install lintian)"
-    lintian --fail-on error --info "$deb"
-    echo "lintian: no errors"
+    lintian --fail-on error,warning --info "$deb"
+    echo "lintian: no errors, no warnings"
+    # The changelog holds every version's entry of CHANGELOG.md, this one's
+    # first.
+    local entries want
+    entries=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tavudf/changelog.gz | gunzip |
+              sed -n 's/^tavudf (\([0-9.]*\)) .*/\1/p' | tr '\n' ' ')
+    want=$(sed -n 's/^## \([0-9.]*\) - .*/\1/p' "$src/CHANGELOG.md" | tr '\n' ' ')
+    [ "$entries" = "$want" ] || fail "changelog.gz has the entries '$entries', CHANGELOG.md '$want'"
+    [[ $entries == "$version "* ]] || fail "changelog.gz does not begin with $version"
+    echo "changelog: $entries"
 }
 
 cmd_root() {
