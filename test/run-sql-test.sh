@@ -101,7 +101,7 @@ if [ -n "$udr_module" ]; then
 fi
 
 # The DBA's scripts, sql/ of the source tree; the check script copied.
-sql=$(fb_scripts_dir "$module")
+sql=$(fb_scripts_dir)
 verify=$tmp/$module_name-verify.sql
 cp "$sql/$module_name-verify.sql" "$verify"
 declarations=$sql/$module_name.sql

@@ -11,7 +11,7 @@ module=$1 udr_module=${2:-}
 src=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=fbenv.sh
 . "$src/tools/fbenv.sh"
-sql=$(fb_scripts_dir "$module")
+sql=$(fb_scripts_dir)
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-demo.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT

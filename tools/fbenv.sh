@@ -25,10 +25,9 @@
 #                                  gives it back
 #   fb_probe NAME                  a result of cmake/FindFirebird.cmake, the
 #                                  probe of the installed server
-#   fb_scripts_dir [PATH]          the directory of the DBA's scripts
+#   fb_scripts_dir                 the directory of the DBA's scripts
 #                                  (tavUDF.sql, ...): the source tree's sql/,
-#                                  or $TAVUDF_SCRIPTS_DIR (PATH, a module of
-#                                  the build, is not needed)
+#                                  or $TAVUDF_SCRIPTS_DIR
 #
 # The engine reads firebird.conf, plugins.conf and databases.conf from the
 # directory in $FIREBIRD; everything else is linked from the installed server.

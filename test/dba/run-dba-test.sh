@@ -55,7 +55,7 @@ case $kind in
     *) echo "run-dba-test.sh: legacy or udr, not $kind" >&2; exit 2 ;;
 esac
 # The DBA's scripts, sql/ of the source tree.
-sql=$(fb_scripts_dir "$module")
+sql=$(fb_scripts_dir)
 install=$sql/$base.sql drop=$sql/$base-drop.sql verify=$sql/$base-verify.sql
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-dba.XXXXXX")

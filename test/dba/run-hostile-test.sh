@@ -26,7 +26,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 . "$src/test/lib/server.sh"
 # shellcheck source=../lib/engines.sh
 . "$src/test/lib/engines.sh"
-sql=$(fb_scripts_dir "$module")
+sql=$(fb_scripts_dir)
 cases=$src/test/dba/hostile
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-hostile.XXXXXX")

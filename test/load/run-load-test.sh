@@ -88,11 +88,11 @@ make_root() {
 }
 if [ -n "$udr" ]; then
     cp "$module" "$tmp/udr/"
-    declarations=$(fb_scripts_dir "$module")/tavUDR.sql
+    declarations=$(fb_scripts_dir)/tavUDR.sql
     load_options=(--udr)
 else
     cp "$module" "$tmp/udf/"
-    declarations=$(fb_scripts_dir "$module")/tavUDF.sql
+    declarations=$(fb_scripts_dir)/tavUDF.sql
     load_options=()
 fi
 make_root

@@ -36,7 +36,7 @@
 # The private root and server (module_root, private_server, stop_server,
 # server_password) are test/lib/server.sh's, sourced here.
 
-sql=$(fb_scripts_dir "$module")
+sql=$(fb_scripts_dir)
 # shellcheck source=../lib/server.sh
 . "$src/test/lib/server.sh"
 # shellcheck source=../lib/expected.sh
