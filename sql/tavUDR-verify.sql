@@ -415,10 +415,14 @@ BEGIN
     n = n + 1;
     IF (COLLECTOR STARTING WITH 'only ') THEN
     BEGIN
+      -- A FAIL too, once: a scheduled run by such a user must not pass
+      -- over an index that may crash the server.
       IF (n = 1) THEN
       BEGIN
-        VERIFY = 'note  expression indexes may call routines (' || SHOWN(v) || ', ...): run this as '
-          || 'the owner or an administrator to check the garbage collector';
+        failed = failed + 1;
+        VERIFY = 'FAIL  expression indexes may call routines (' || SHOWN(v) || ', ...), and only '
+          || 'the owner or an administrator can tell whether the garbage collector runs in the '
+          || 'background: run this as one of them';
         SUSPEND;
       END
     END

@@ -34,7 +34,9 @@
  * database's garbage collector can run in the background: Firebird's
  * SuperServer then crashes when it collects old versions of that table's
  * rows (its tracker's issue 6843).  Give the database GCPolicy = cooperative
- * in the server's databases.conf (README.md, "The garbage collector").  And
+ * in the server's databases.conf (README.md, "The garbage collector").  The
+ * routines are then declared all the same, but the script ends with an
+ * error (a non-zero exit status) so that a deployment notices.  And
  * it installs the index guard, TAV_INDEX_GUARD, a DDL trigger that refuses
  * such an index from then on, whoever makes it.
  *
@@ -839,6 +841,7 @@ EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(600) CHARACTER SET UTF8) AS
   DECLARE GC_POLICY VARCHAR(40);
   DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
   DECLARE N INTEGER;
+  DECLARE DONE DATE;
   -- A name as a message shows it: as it is where it reads as a plain
   -- identifier, else in double quotes (its own doubled), with control
   -- characters as '?', so that " LIX" and LIX, or a name holding a line
@@ -961,6 +964,10 @@ BEGIN
         || '6843). Give the database GCPolicy = cooperative in databases.conf and reopen it '
         || '(README.md, "The garbage collector").';
       SUSPEND;
+      -- The routines are declared and committed; the run still fails, so
+      -- that no deployment takes such a database for a finished one.
+      DONE = CAST('tavUDR.sql is done, but ' || N || ' indexes can crash the server (see the '
+                  || 'WARNING lines)' AS DATE);
     END
   END
 END^

@@ -93,6 +93,20 @@ as() {
     echo "(exit status $rc)"
 }
 ok_run() { grep -q '^(exit status 0)$' "$1" && ! grep -q 'Statement failed' "$1" || { cat "$1"; fail "$2"; }; }
+# install_run OUT WHAT: the install script's run went through.  The UDR
+# script over the dependants' expression indexes, under this server's
+# background collector, declares everything and then fails on purpose,
+# naming them (exit status 1, one failed statement: its last).
+install_run() {
+    if [ "$kind" = udr ]; then
+        grep -q '^(exit status 1)$' "$1" && [ "$(grep -c 'Statement failed' "$1")" -eq 1 ] &&
+            grep -q 'tavUDR.sql is done, but 2 indexes can crash the server' "$1" &&
+            grep -q '^WARNING: an expression index that may call a routine: PEOPLE_DOC_100 *$' "$1" ||
+            { cat "$1"; fail "$2"; }
+    else
+        ok_run "$@"
+    fi
+}
 refused_run() { ! grep -q '^(exit status 0)$' "$1" || { cat "$1"; fail "$2 (exit status 0)"; }; }
 has() { grep -qF -- "$2" "$1" || { cat "$1"; fail "$3: no \"$2\""; }; }
 
@@ -117,6 +131,16 @@ checks() {  # checks OUT
 all_pass() {
     [[ $(checks "$1") =~ ^[1-9][0-9]*\ passed,\ 0\ failed$ ]] && ! grep -q '^FAIL' "$1" ||
         { cat "$1"; fail "$2: not every check passed"; }
+}
+# all_pass_but_collector OUT WHAT: for an ordinary user of the UDR module
+# where the dependants' expression indexes call routines: every check but
+# the one such a user cannot make, how the collector runs, which fails.
+all_pass_but_collector() {
+    if [ "$kind" != udr ]; then all_pass "$@"; return; fi
+    [[ $(checks "$1") =~ ^[1-9][0-9]*\ passed,\ 1\ failed$ ]] &&
+        [ "$(grep -c '^FAIL' "$1")" -eq 1 ] &&
+        grep -q '^FAIL  expression indexes may call routines (PEOPLE_DOC_100, ...), and only the owner' "$1" ||
+        { cat "$1"; fail "$2: not every check but the collector's passed"; }
 }
 none_pass() {  # every call refused; the audits of the declarations and the index guard, which only read them, pass
     { grep -q '^FAIL' "$1" && ! grep '^pass' "$1" | grep -qvE '^pass  *(declaration|index guard) '; } ||
@@ -189,7 +213,7 @@ holder() {  # holder TAG: the application's statements again, until TAG shows
 }
 holder ready-1
 as OWNER -i "$install" > "$tmp/upgrade.out"
-ok_run "$tmp/upgrade.out" "the upgrade"
+install_run "$tmp/upgrade.out" "the upgrade"
 holder ready-2
 state > "$tmp/state.new"
 cat "$tmp/state.new"
@@ -210,11 +234,11 @@ awk -v want="$prefix $version: " -v module="$module_name" '
     "$tmp/state.new" || fail "comments or grants"
 as APP -i "$verify" > "$tmp/verify.app"
 echo "APP's check script: $(checks "$tmp/verify.app")"
-all_pass "$tmp/verify.app" "APP's check script after the grant"
+all_pass_but_collector "$tmp/verify.app" "APP's check script after the grant"
 
 step "3a. run again: nothing changes"
 as OWNER -i "$install" > "$tmp/rerun.out"
-ok_run "$tmp/rerun.out" "the second run"
+install_run "$tmp/rerun.out" "the second run"
 holder ready-3
 state > "$tmp/state.rerun"
 cmp -s "$tmp/state.new" "$tmp/state.rerun" || { diff "$tmp/state.new" "$tmp/state.rerun"; fail "the second run changed the declarations"; }

@@ -138,6 +138,8 @@ SQL
             fb_run "$root" gfix -shut single -force 0 -user SYSDBA "$db" > "$out" 2>&1
             fb_isql "$root" -user SYSDBA -i "$sql/$script" "$db" >> "$out" 2>&1 || rc=$?
             fb_run "$root" gfix -online normal -user SYSDBA "$db" >> "$out" 2>&1 ;;
+        *' as BOB')  # an ordinary user runs it
+            fb_isql "$root" -user BOB -i "$sql/${script% as BOB}" "$db" > "$out" 2>&1 || rc=$? ;;
         *)
             fb_isql "$root" -user SYSDBA -i "$sql/$script" "$db" > "$out" 2>&1 || rc=$? ;;
     esac

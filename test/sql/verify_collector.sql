@@ -2,8 +2,8 @@
 -- runs in the background (this embedded engine in Super mode, like a
 -- SuperServer with the default GCPolicy), which crashes it when it collects.
 -- isql exit status: 1, from the check script's last statement, which fails.
--- tavUDR.sql, run again, warns and names the index; the check script fails
--- on it and names the fix.  The index guard refuses such an index.
+-- The index guard refuses such an index; the check script fails on it and
+-- names the fix.
 -- No row is updated or deleted here: the collector has nothing to collect.
 -- Compared: all but the passing checks, which the test verify shows,
 -- and the number of them, which grows with each check added.
@@ -33,13 +33,12 @@ CREATE INDEX DOCS_UPPER ON DOCS COMPUTED BY (UPPER(DOC));
 COMMIT;
 SELECT TRIM(RDB$INDEX_NAME) AS MADE FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING WITH 'DOCS_'
 ORDER BY 1;
--- A DBA who turns it off can make the index; tavUDR.sql, run again, turns
--- it on.
+-- A DBA who turns it off can make the index; the check script then fails
+-- on the index, and on the guard.  (tavUDR.sql over such an index, which
+-- turns the guard on again and fails at its end: test/dba/hostile,
+-- install-warns.sql.)
 ALTER TRIGGER TAV_INDEX_GUARD INACTIVE;
 COMMIT;
 CREATE INDEX DOCS_CLEAN ON DOCS COMPUTED BY (LIMPA_100(DOC));
 COMMIT;
-INPUT '@SQL@/tavUDR.sql';
-SELECT TRIM(RDB$TRIGGER_NAME) AS GUARD, RDB$TRIGGER_INACTIVE AS INACTIVE FROM RDB$TRIGGERS
-WHERE RDB$TRIGGER_NAME STARTING WITH 'TAV_INDEX_GUARD' ORDER BY 1;
 INPUT '@VERIFY@';
