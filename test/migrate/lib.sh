@@ -100,20 +100,19 @@ documented_move() {
 # expected file holds.
 move_run() {
     local db=$1 copy=$tmp/preview-copy.fdb rc_p=0 rc_m=0
-    # (DB itself is not opened but by the move: its database triggers log
+    # (DB itself is opened by the move alone: its database triggers log
     # every connection.)
     cp "$db" "$copy"
-    cp "$db" "$copy.before"
     # the copy under DB's garbage collector policy (databases.conf)
     if grep -qxF "$(basename "$db" | tr -c 'A-Za-z0-9\n' '_') = $db" "$root/databases.conf" &&
        ! grep -qxF "preview_copy_fdb = $copy" "$root/databases.conf"; then
         cooperative_gc "$copy"
     fi
-    fb_isql "$root" -q -user SYSDBA "$copy.before" <<< "$functions_sql" > "$tmp/preview.before" 2>&1 || true
+    fb_isql "$root" -q -user SYSDBA "$copy" <<< "$functions_sql" > "$tmp/preview.before" 2>&1 || true
     fb_isql "$root" -q -user SYSDBA -i "$sql/tavUDR-move-check.sql" "$copy" > "$tmp/preview.raw" 2>&1 ||
         rc_p=$?
     fb_isql "$root" -q -user SYSDBA "$copy" <<< "$functions_sql" > "$tmp/preview.after" 2>&1 || true
-    rm -f "$copy" "$copy.before"
+    rm -f "$copy"
     fb_isql "$root" -q -user SYSDBA -i "$sql/tavUDR-move.sql" "$db" > "$tmp/move.raw" 2>&1 || rc_m=$?
     cat "$tmp/move.raw" >> "$out"
     echo "(isql exit status $rc_m)" >> "$out"
