@@ -14,6 +14,10 @@
 # 3.0.7): the package built here, on Debian 12, installed on the oldest
 # Debian the archive serves.
 #
+# With DEB_ARCH=arm64 the package is the arm64 one of the aarch64 cross build
+# (contents and lintian only; "make" then runs in its cross root,
+# tools/aarch64-cross.sh).
+#
 # With DEB_FIREBIRD=4.0 the package is the Debian 13 one for its Firebird 4.0
 # (tavudf_VERSION+deb13, preset package-deb13) and the root the Debian 13
 # one of the Firebird 4.0 tests (made by test/engine.sh ensure fb4).
@@ -26,8 +30,9 @@ src=$(cd "$here/../.." && pwd)
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-arch=$(dpkg --print-architecture 2>/dev/null) || skip "not a Debian system (no dpkg)"
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)
+host_arch=$(dpkg --print-architecture 2>/dev/null) || skip "not a Debian system (no dpkg)"
+arch=${DEB_ARCH:-$host_arch}
+multiarch=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)
 series=${DEB_FIREBIRD:-3.0}
 case $series in
     3.0) suffix= depends=(firebird3.0-server-core) ;;
