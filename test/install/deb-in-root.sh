@@ -9,55 +9,14 @@
 # the installed tavUDF.sql, calls it and runs tavUDF-verify.sql, and finally
 # removes the package and checks that nothing of it is left.
 set -euo pipefail
-deb=$1 port=$2
+deb=$1
 here=$(cd "$(dirname "$0")" && pwd)
-series=3.0
-[ -d /etc/firebird/4.0 ] && series=4.0
-conf=/etc/firebird/$series/firebird.conf
-data=/var/lib/firebird/$series/data
-security=/var/lib/firebird/$series/system/security${series%.0}.fdb
 scripts=/usr/share/tavudf
-work=/tmp/tavudf-deb
-mkdir -p "$work"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { printf '+ %s\n' "$*"; "$@"; }
-
-# The server library of the tests, mounted beside this directory by
-# deb-test.sh (test/lib).
-# shellcheck source=../lib/server.sh
-. "${TAVUDF_TEST_LIB:-/srv/tavudf-lib}/server.sh"
-
-server_pid=
-stop_server() {
-    [ -n "$server_pid" ] || return 0
-    server_stop "$server_pid" 30
-    server_pid=
-}
-trap stop_server EXIT
-
-start_server() {
-    /usr/sbin/firebird </dev/null >>"$work/server.out" 2>&1 &
-    server_pid=$!
-    server_wait_listen "$port" "$server_pid" && return 0
-    kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.out" >&2; fail "the server exited"; }
-    fail "the server does not listen on 127.0.0.1:$port"
-}
-
-sql() {  # sql DATABASE ISQL-ARGS...: isql-fb through the server, stops at the first error
-    local db=$1
-    shift
-    isql-fb -q -bail -user SYSDBA -password "$pw" "$@" "127.0.0.1/$port:$data/$db"
-}
-
+# shellcheck source=root-server.sh
+. "$here/root-server.sh"
 # shellcheck source=verify.sh
 . "$here/verify.sh"   # verify DATABASE SCRIPT
 
-# The server's directories, as its own package lays them out.
-engine=$(dpkg -L "firebird$series-server-core" | grep -E '/plugins/libEngine[0-9]+\.so$')
-fbdir=$(dirname "$(dirname "$engine")")
-udr_path=$(sed -n '/UDR_config/,/}/s/^[[:space:]]*path[[:space:]]*=[[:space:]]*//p' "$fbdir/plugins.conf")
-udr_path=${udr_path//\$(dir_plugins)/$fbdir/plugins}
 conf_before=$(md5sum "$conf" "$fbdir/plugins.conf")
 
 step dpkg -i "$deb"
@@ -72,24 +31,7 @@ if grep -q '^[[:space:]]*UdfAccess' "$conf"; then
     grep -q '^UdfAccess = None$' "$conf" || fail "$conf: UdfAccess is not Debian's None"
 fi
 
-# A password of this run; the root's own security database (a copy on the
-# overlay) is the one changed.
-pw=$(server_password 24)
-echo "create or alter user SYSDBA password '$pw' using plugin Srp; commit;" |
-    isql-fb -q -bail -user SYSDBA "$security"
-# Where this server listens: a free port of the machine, loopback only.  The
-# server takes the first setting of a name: Debian's RemoteBindAddress line
-# is changed in place.
-sed -i 's/^RemoteBindAddress = .*/RemoteBindAddress = 127.0.0.1/' "$conf"
-grep -q '^RemoteBindAddress = 127.0.0.1$' "$conf" || echo 'RemoteBindAddress = 127.0.0.1' >> "$conf"
-grep -q '^RemoteServicePort' "$conf" && fail "$conf already sets RemoteServicePort"
-if grep -q '^include service-port.conf' "$conf"; then
-    # Debian 13: the port comes from an included file, read before any line
-    # appended here.
-    echo "RemoteServicePort = $port" > "$(dirname "$conf")/service-port.conf"
-else
-    echo "RemoteServicePort = $port" >> "$conf"
-fi
+root_server_setup "$2"
 
 echo "== UDR routines from $scripts/tavUDR.sql, Debian's configuration"
 start_server

@@ -9,6 +9,12 @@
 #   deb-test.sh root PKG_DIR VERSION ROOT_DIR   dpkg -i in a clean Debian 12 root
 #                                               with the server (cached in ROOT_DIR),
 #                                               both modules called through it, dpkg -r
+#   deb-test.sh previous PREV_DIR               the previous release's .deb (the second
+#                                               version of CHANGELOG.md), made from its
+#                                               tag by its own build into PREV_DIR (cached)
+#   deb-test.sh upgrade PKG_DIR VERSION ROOT_DIR PREV_DIR
+#                                               README.md's Upgrading in that root, from
+#                                               the previous release's package to this one
 #
 # With DEB_SUITE=bullseye the root of "root" is Debian 11 (glibc 2.31, Firebird
 # 3.0.7): the package built here, on Debian 12, installed on the oldest
@@ -157,9 +163,67 @@ cmd_root() {
     return $rc
 }
 
+# The previous release: the second "## X.Y.Z - DATE" of CHANGELOG.md.
+previous_version() {
+    sed -n 's/^## \([0-9][0-9.]*\) - .*/\1/p' "$src/CHANGELOG.md" | sed -n 2p
+}
+
+cmd_previous() {
+    local prev_dir=$1 version work
+    version=$(previous_version)
+    [ -n "$version" ] || fail "CHANGELOG.md names no previous release"
+    deb=$prev_dir/tavudf_${version}_${arch}.deb
+    if [ -f "$deb" ]; then
+        echo "the $version package, made before: $deb"
+        return 0
+    fi
+    command -v git >/dev/null && git -C "$src" rev-parse --git-dir >/dev/null 2>&1 ||
+        skip "not a git checkout: no tag $version to build the previous release from"
+    git -C "$src" rev-parse -q --verify "refs/tags/$version^{commit}" >/dev/null ||
+        skip "no tag $version in this clone (git fetch --tags)"
+    command -v dpkg-shlibdeps >/dev/null || skip "needs dpkg-dev (dpkg-shlibdeps)"
+    # Its own source, its own preset for the modules alone (no tests).
+    work=$prev_dir/build-$version
+    rm -rf "$work"
+    mkdir -p "$work/src"
+    git -C "$src" archive "$version" | tar -x -C "$work/src"
+    (cd "$work/src" && cmake --preset modules >/dev/null && cmake --build build/modules >/dev/null &&
+        cpack -G DEB --config build/modules/CPackConfig.cmake -B "$work/pkg" >/dev/null) ||
+        fail "building $version's package from its tag"
+    [ -f "$work/pkg/$(basename "$deb")" ] || fail "$version's build made no $(basename "$deb")"
+    mv "$work/pkg/$(basename "$deb")" "$deb"
+    rm -rf "$work"
+    echo "the $version package, made from its tag: $deb"
+}
+
+cmd_upgrade() {
+    the_deb "$1" "$2"
+    local root=$3 prev_dir=$4 version reason port old
+    version=$(previous_version)
+    old=$prev_dir/tavudf_${version}_${arch}.deb
+    [ -f "$old" ] || skip "no package $old (package.deb.previous did not make it)"
+    # shellcheck source=../../tools/debroot.sh
+    . "$src/tools/debroot.sh"
+    reason=$(debroot_skip_reason)
+    [ -z "$reason" ] || skip "$reason"
+    debroot_ensure bookworm "$root" firebird3.0-server ||
+        skip "no Debian root of bookworm (debootstrap failed: no archive?)"
+    # shellcheck source=../../tools/fbenv.sh
+    . "$src/tools/fbenv.sh"
+    port=$(fb_free_port) || fail "no free loopback port"
+    local rc=0
+    debroot_run "$root" --bind "$(dirname "$deb"):/srv/tavudf-pkg" --bind "$prev_dir:/srv/tavudf-prev" \
+        --bind "$here:/srv/tavudf-test" --bind "$src/test/lib:/srv/tavudf-lib" \
+        --bind "$src/test/dba:/srv/tavudf-dba" -- \
+        bash /srv/tavudf-test/deb-upgrade-in-root.sh "/srv/tavudf-prev/$(basename "$old")" \
+        "/srv/tavudf-pkg/$(basename "$deb")" "$port" || rc=$?
+    fb_release_port "$port"
+    return $rc
+}
+
 cmd=$1
 shift
 case $cmd in
-    make|contents|lintian|root) "cmd_$cmd" "$@" ;;
+    make|contents|lintian|root|previous|upgrade) "cmd_$cmd" "$@" ;;
     *) fail "unknown step $cmd" ;;
 esac
