@@ -23,7 +23,7 @@
 set(TAVUDF_MAINTAINER "tavUDF maintainers <maintainers@tavudf.example>" CACHE STRING
     "Maintainer named in the packages")
 set(_module_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-include(sql/scripts.cmake)  # the DBA's scripts, made in TAVUDF_SCRIPTS_DIR
+include(sql-source/scripts.cmake)  # the DBA's scripts, made in TAVUDF_SCRIPTS_DIR
 
 if(WIN32)
   set(TAVUDF_UDF_DIR "UDF" CACHE PATH

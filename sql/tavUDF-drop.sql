@@ -222,5 +222,5 @@ BEGIN
 END^
 SET TERM ;^
 COMMIT;
--- This file is made from sql/tavUDF-drop.sql.in and sql/drop-common.sql.in
--- (cmake -P sql/make-scripts.cmake): edit those, then make it again.
+-- This file is made from sql-source/tavUDF-drop.sql.in and sql-source/drop-common.sql.in
+-- (cmake -P sql-source/make-scripts.cmake): edit those, then make it again.

@@ -135,5 +135,5 @@ DECLARE EXTERNAL FUNCTION POWER
 END^
 SET TERM ;^
 COMMIT;
--- This file is made from sql/tavUDF-power-builtin.sql.in (cmake -P sql/make-scripts.cmake):
+-- This file is made from sql-source/tavUDF-power-builtin.sql.in (cmake -P sql-source/make-scripts.cmake):
 -- edit that, then make it again.

@@ -42,8 +42,8 @@
  * TAVUDF_VERIFY_FAILED of the session (RDB$GET_CONTEXT('USER_SESSION',
  * ...)), the one thing the script leaves behind.
  *
- * This file is made from sql/tavUDF-verify.sql.in and
- * sql/verify-common.sql.in (cmake -P sql/make-scripts.cmake): edit those,
+ * This file is made from sql-source/tavUDF-verify.sql.in and
+ * sql-source/verify-common.sql.in (cmake -P sql-source/make-scripts.cmake): edit those,
  * then make it again.
  */
 -- Built-in functions this script calls.  A function declared with the name

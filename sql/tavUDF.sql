@@ -240,5 +240,5 @@ BEGIN
 END^
 SET TERM ;^
 COMMIT;
--- This file is made from sql/tavUDF.sql.in (cmake -P sql/make-scripts.cmake):
+-- This file is made from sql-source/tavUDF.sql.in (cmake -P sql-source/make-scripts.cmake):
 -- edit that, then make it again.

@@ -1712,5 +1712,5 @@ COMMIT;
 -- Back to isql's defaults, for a script that runs this one with INPUT.
 SET AUTODDL ON;
 SET BAIL OFF;
--- This file is made from sql/tavUDR-move.sql.in and sql/move-common.sql.in
--- (cmake -P sql/make-scripts.cmake): edit those, then make it again.
+-- This file is made from sql-source/tavUDR-move.sql.in and sql-source/move-common.sql.in
+-- (cmake -P sql-source/make-scripts.cmake): edit those, then make it again.

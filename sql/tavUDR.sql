@@ -976,5 +976,5 @@ COMMIT;
 -- Back to isql's defaults, for a script that runs this one with INPUT.
 SET AUTODDL ON;
 SET BAIL OFF;
--- This file is made from sql/tavUDR.sql.in (cmake -P sql/make-scripts.cmake):
+-- This file is made from sql-source/tavUDR.sql.in (cmake -P sql-source/make-scripts.cmake):
 -- edit that, then make it again.

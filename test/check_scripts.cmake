@@ -1,4 +1,4 @@
-# The DBA's scripts as they are committed: sql/make-script.cmake run again
+# The DBA's scripts as they are committed: sql-source/make-script.cmake run again
 # on the sources gives the files of sql/ (SCRIPTS_DIR) to the byte, each
 # a complete script of its own (no part or placeholder left, nothing read in
 # with INPUT), a check script with the checking block of verify-common.sql.in
@@ -17,7 +17,7 @@ foreach(script IN LISTS SCRIPTS)
   file(READ "${SCRIPTS_DIR}/${script}.sql" built)
   if(NOT text STREQUAL built)
     message(FATAL_ERROR "${SCRIPTS_DIR}/${script}.sql is not what its sources make: "
-                        "cmake -P sql/make-scripts.cmake makes it again (commit both)")
+                        "cmake -P sql-source/make-scripts.cmake makes it again (commit both)")
   endif()
   if(text MATCHES "@[A-Z_]+@|\n-- @[A-Z_]+\n")
     message(FATAL_ERROR "${script}.sql: left over: ${CMAKE_MATCH_0}")

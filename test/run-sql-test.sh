@@ -35,7 +35,7 @@
 # In the output, the project version (--version, else $TAVUDF_VERSION, else
 # the project() line of CMakeLists.txt) reads @VERSION@, temporary paths
 # @TMP@, the source tree @SRC@, a script of the build's sql directory
-# @SRC@/sql/NAME.sql (after its sources there), and the line of a message
+# @SRC@/sql/NAME.sql (made from its sources in sql-source/), and the line of a message
 # from the check script or any other script of sql/ @N@ (their lines move
 # with any change of their sources).
 # In a test, @SQL@ stands for the directory of the DBA's scripts, the source

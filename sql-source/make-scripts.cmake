@@ -1,8 +1,8 @@
-# make-scripts.cmake: makes every one of the DBA's scripts in this directory
-# again from its sources (make-script.cmake), with the project's version
+# make-scripts.cmake: makes every one of the DBA's scripts in sql/ again
+# from its sources here (make-script.cmake), with the project's version
 # from the top CMakeLists.txt.
 #
-#   cmake -P sql/make-scripts.cmake
+#   cmake -P sql-source/make-scripts.cmake
 cmake_minimum_required(VERSION 3.20)
 include("${CMAKE_CURRENT_LIST_DIR}/scripts.cmake")
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../CMakeLists.txt" project_line
@@ -14,8 +14,8 @@ endif()
 foreach(script IN LISTS TAVUDF_SCRIPTS)
   execute_process(COMMAND ${CMAKE_COMMAND} -DSCRIPT=${script} -DVERSION=${version}
                           -DSOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}
-                          -DOUTPUT=${CMAKE_CURRENT_LIST_DIR}/${script}.sql
+                          -DOUTPUT=${TAVUDF_SCRIPTS_DIR}/${script}.sql
                           -P "${CMAKE_CURRENT_LIST_DIR}/make-script.cmake"
                   COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
-message(STATUS "made in ${CMAKE_CURRENT_LIST_DIR}: ${TAVUDF_SCRIPTS} (version ${version})")
+message(STATUS "made in ${TAVUDF_SCRIPTS_DIR}: ${TAVUDF_SCRIPTS} (version ${version})")

@@ -1,14 +1,15 @@
-# The DBA's scripts: runnable files in this directory (tavUDF.sql, ...),
-# committed, from which they are installed and packaged and which the
-# tests, the demo and the benchmarks run.  Each is made from its sources
-# here (sql/make-script.cmake: the parts that several scripts share are
-# written once); after editing a source, make them again with
+# The DBA's scripts: runnable files in sql/ (tavUDF.sql, ...) and nothing
+# else there, committed, from which they are installed and packaged and
+# which the tests, the demo and the benchmarks run.  Each is made from its
+# sources in this directory (make-script.cmake: the parts that several
+# scripts share are written once); after editing a source, make them again
+# with
 #
-#   cmake -P sql/make-scripts.cmake      (or the build's target "scripts")
+#   cmake -P sql-source/make-scripts.cmake      (or the build's target "scripts")
 #
 # and commit both.  The test sql_scripts.made fails while a script differs
 # from what its sources make.
-set(TAVUDF_SCRIPTS_DIR "${CMAKE_CURRENT_LIST_DIR}")
+get_filename_component(TAVUDF_SCRIPTS_DIR "${CMAKE_CURRENT_LIST_DIR}/../sql" ABSOLUTE)
 set(TAVUDF_SCRIPTS tavUDF tavUDF-drop tavUDF-power-builtin tavUDF-verify
                    tavUDR tavUDR-drop tavUDR-move tavUDR-move-check tavUDR-verify)
 if(NOT CMAKE_SCRIPT_MODE_FILE AND NOT TARGET scripts)
