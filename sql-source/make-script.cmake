@@ -18,7 +18,11 @@
 #                           of its own or inside a line (then without its
 #                           last line break); a block may hold a later one.
 #                           The blocks are the list of the foreach below.
-# Everywhere: @MODULE@ (tavUDF or tavUDR), @INSTALL_SCRIPT@ (tavUDF.sql or
+# Everywhere: the module's functions, from the list of scripts.cmake:
+# @FUNCTION_NAMES@ ('TAV_POWER', 'FDOM', ...) and @FUNCTION_ROWS@ (on a line
+# of its own: a SELECT of one row per function, NAME as N and its entry as E,
+# the rows joined by UNION ALL lines indented as the placeholder is);
+# @MODULE@ (tavUDF or tavUDR), @INSTALL_SCRIPT@ (tavUDF.sql or
 # tavUDR.sql), @SCRIPT@ (this script's file name, e.g. tavUDF-drop.sql),
 # @COLUMN@ (the column of its messages, e.g. TAVUDF_DROP_SQL) and @VERSION@.
 # The script written runs alone in isql: it includes nothing.
@@ -89,7 +93,31 @@ foreach(block ADMIN_CHECK GRANTEE_CHECK UDR_ROUTINES REACHING_INDEXES INACTIVE_I
     string(REPLACE "@${block}@" "${text}" script "${script}")
   endif()
 endforeach()
-foreach(var MODULE INSTALL_SCRIPT COLUMN VERSION)
+# The module's functions.
+include("${SOURCE_DIR}/scripts.cmake")
+string(TOUPPER "${MODULE}_FUNCTIONS" list)
+set(FUNCTION_NAMES "")
+set(rows "")
+foreach(function IN LISTS ${list})
+  string(REPLACE ":" ";" function "${function}")
+  list(GET function 0 name)
+  list(GET function 1 entry)
+  list(APPEND FUNCTION_NAMES "'${name}'")
+  if(rows STREQUAL "")
+    set(rows "SELECT CAST('${name}' AS VARCHAR(63)) AS N, CAST('${entry}' AS VARCHAR(63)) AS E FROM RDB$DATABASE")
+  else()
+    string(APPEND rows "\n@INDENT@UNION ALL SELECT '${name}', '${entry}' FROM RDB$DATABASE")
+  endif()
+endforeach()
+list(JOIN FUNCTION_NAMES ", " FUNCTION_NAMES)
+string(REGEX MATCHALL "\n *@FUNCTION_ROWS@" places "${script}")
+list(REMOVE_DUPLICATES places)
+foreach(place IN LISTS places)
+  string(REGEX REPLACE "^\n( *)@FUNCTION_ROWS@$" "\\1" indent "${place}")
+  string(REPLACE "@INDENT@" "${indent}" these "${rows}")
+  string(REPLACE "${place}" "\n${indent}${these}" script "${script}")
+endforeach()
+foreach(var MODULE INSTALL_SCRIPT COLUMN VERSION FUNCTION_NAMES)
   string(REPLACE "@${var}@" "${${var}}" script "${script}")
 endforeach()
 string(REPLACE "@SCRIPT@" "${SCRIPT_FILE}" script "${script}")

@@ -12,6 +12,15 @@
 get_filename_component(TAVUDF_SCRIPTS_DIR "${CMAKE_CURRENT_LIST_DIR}/../sql" ABSOLUTE)
 set(TAVUDF_SCRIPTS tavUDF tavUDF-drop tavUDF-power-builtin tavUDF-verify
                    tavUDR tavUDR-drop tavUDR-move tavUDR-move-check tavUDR-verify)
+# The functions each install script declares, NAME:ENTRY (the entry point
+# of tavUDF, the routine of tavUDR), in the order they are declared: the
+# scripts' every list of these names is made from here (make-script.cmake:
+# @FUNCTION_NAMES@, @FUNCTION_ROWS@), and sql_scripts.made checks that the
+# declarations of tavUDF.sql and tavUDR.sql are these.  tavUDF-power-builtin.sql
+# declares POWER (Power) besides.
+set(TAVUDF_FUNCTIONS TAV_POWER:Power FDOM:FDOM LIMPA:Limpa LIMPA_100:Limpa STRBLOB:StrBlob)
+set(TAVUDR_FUNCTIONS TAV_POWER:Power TAV_POWER_N18_4:Power FDOM:FDOM LIMPA:Limpa LIMPA_100:Limpa
+                     STRBLOB:StrBlob TAV_VERSION:Version)
 if(NOT CMAKE_SCRIPT_MODE_FILE AND NOT TARGET scripts)
   add_custom_target(scripts
                     COMMAND ${CMAKE_COMMAND} -P "${CMAKE_CURRENT_LIST_DIR}/make-scripts.cmake"

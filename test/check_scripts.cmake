@@ -43,6 +43,25 @@ foreach(script IN LISTS SCRIPTS)
   endif()
 endforeach()
 
+# The install scripts declare the functions of the list that every other
+# list of their names is made from (sql-source/scripts.cmake), in its order,
+# each with its entry point.
+include("${SOURCE_DIR}/scripts.cmake")
+file(READ "${SCRIPTS_DIR}/tavUDF.sql" text)
+string(REGEX MATCHALL "\n    NAME = '[A-Z0-9_]+'; ENTRY = '[A-Za-z]+';" found "${text}")
+string(REGEX REPLACE "\n    NAME = '([A-Z0-9_]+)'; ENTRY = '([A-Za-z]+)';" "\\1:\\2" found "${found}")
+if(NOT found STREQUAL "${TAVUDF_FUNCTIONS}")
+  message(FATAL_ERROR "tavUDF.sql declares ${found}, scripts.cmake lists ${TAVUDF_FUNCTIONS}")
+endif()
+file(READ "${SCRIPTS_DIR}/tavUDR.sql" text)
+string(REGEX MATCHALL "\nCREATE OR ALTER FUNCTION [A-Z0-9_]+ \\([^;]*EXTERNAL NAME 'tavUDR![A-Za-z]+'"
+       found "${text}")
+string(REGEX REPLACE "\nCREATE OR ALTER FUNCTION ([A-Z0-9_]+) \\([^;]*EXTERNAL NAME 'tavUDR!([A-Za-z]+)'"
+       "\\1:\\2" found "${found}")
+if(NOT found STREQUAL "${TAVUDR_FUNCTIONS}")
+  message(FATAL_ERROR "tavUDR.sql declares ${found}, scripts.cmake lists ${TAVUDR_FUNCTIONS}")
+endif()
+
 # A module's source without one of its parts.
 file(READ "${SOURCE_DIR}/tavUDR-verify.sql.in" source)
 string(REPLACE "\n-- @CAUSES\n" "\n" source "${source}")
@@ -50,7 +69,7 @@ set(broken "${CMAKE_CURRENT_BINARY_DIR}/check_scripts/broken")
 file(MAKE_DIRECTORY "${broken}")
 file(WRITE "${broken}/tavUDR-verify.sql.in" "${source}")
 file(COPY "${SOURCE_DIR}/verify-common.sql.in" "${SOURCE_DIR}/make-script.cmake"
-     DESTINATION "${broken}")
+     "${SOURCE_DIR}/scripts.cmake" DESTINATION "${broken}")
 execute_process(COMMAND ${CMAKE_COMMAND} -DSCRIPT=tavUDR-verify -DVERSION=${VERSION}
                         -DSOURCE_DIR=${broken} -DOUTPUT=${broken}/tavUDR-verify.sql
                         -P ${broken}/make-script.cmake
