@@ -195,6 +195,24 @@ EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(600) CHARACTER SET UTF8) AS
                  WHERE RDB$RELATION_NAME = 'RDB$ADMIN' AND RDB$PRIVILEGE = 'M'
                    AND RDB$USER = :WHO AND RDB$USER_TYPE = 8);
   END
+  -- The active expression and partial indexes that may reach a routine, as
+  -- the move's first block found them (REACHING_INDEXES, once) and kept
+  -- them in this connection: one name a context variable,
+  -- 'tavUDR-move.sql INDEX 1' to 'tavUDR-move.sql INDEX n', n in
+  -- 'tavUDR-move.sql INDEXES'.  The move changes no dependency, so they are
+  -- the indexes it rebuilds.
+  DECLARE PROCEDURE KEPT_INDEXES RETURNS (NAME VARCHAR(63) CHARACTER SET UTF8) AS
+    DECLARE I INTEGER = 1;
+    DECLARE N INTEGER;
+  BEGIN
+    N = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEXES');
+    WHILE (I <= N) DO
+    BEGIN
+      NAME = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEX ' || I);
+      SUSPEND;
+      I = I + 1;
+    END
+  END
 BEGIN
   SHUTDOWN_MODE = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql SHUTDOWN_MODE');
   FUNCTION_READS = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql FUNCTION_READS');
@@ -368,10 +386,11 @@ BEGIN
   -- of tavUDR, whoever declared them: it names the index, the code and its
   -- owner, and changes nothing.  A chain of more than 10,000 paths is not
   -- followed to its end, and refused as well.
-  IF (LEGACY > 0) THEN
-  BEGIN
-    FOREIGN_OBJECTS = 0;
-    FOR
+  -- The indexes that may reach a routine, found here once and kept for
+  -- every block below (KEPT_INDEXES).  A connection holds at most 1,000
+  -- context variables: the move takes up to 900 such indexes.
+  N = 0;
+  FOR
       -- The active indexes that may reach an external routine: every
       -- expression index (its expression: dependencies of type 6) and every
       -- partial index of Firebird 5 and later (its condition: type 37) whose
@@ -420,6 +439,25 @@ BEGIN
                           AND R.DEPTH >= 32))
       ORDER BY 1
       INTO INDEX_NAME
+  DO
+  BEGIN
+    N = N + 1;
+    IF (N <= 900) THEN
+      DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEX ' || N, INDEX_NAME);
+  END
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEXES', MINVALUE(N, 900));
+  IF (N > 900) THEN
+  BEGIN
+    TAVUDR_MOVE_SQL = N || ' expression and partial indexes may reach a routine: the move rebuilds '
+      || 'at most 900 at a time. Make the others inactive for the move (ALTER INDEX name '
+      || 'INACTIVE), then build them with ALTER INDEX name ACTIVE after it.';
+    SUSPEND;
+    REASON = COALESCE(REASON, 'more than 900 indexes to rebuild');
+  END
+  IF (LEGACY > 0) THEN
+  BEGIN
+    FOREIGN_OBJECTS = 0;
+    FOR SELECT NAME FROM KEPT_INDEXES INTO INDEX_NAME
     DO
     BEGIN
       PATHS = 0;
@@ -538,53 +576,7 @@ BEGIN
   IF (LEGACY > 0 AND COLLECTOR IS NOT NULL) THEN
   BEGIN
     N = 0;
-    FOR
-      -- The active indexes that may reach an external routine: every
-      -- expression index (its expression: dependencies of type 6) and every
-      -- partial index of Firebird 5 and later (its condition: type 37) whose
-      -- dependencies do not prove that it reaches none.  An expression
-      -- reaches a function directly, through a computed column, a stored
-      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
-      -- of them (which leaves no dependency at all), so an index is proven
-      -- clear only when every dependency is a column of a table (followed
-      -- through computed columns to what those depend on), a collation or a
-      -- character set; an expression index with no recorded dependencies is
-      -- not.
-      WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
-          SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
-                 D.RDB$FIELD_NAME, 0
-          FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
-            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
-        UNION ALL
-          -- a computed column: what its expression depends on (the column's
-          -- domain, RDB$nnn, is the dependent of type 3)
-          SELECT R.INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
-                 D.RDB$FIELD_NAME, R.DEPTH + 1
-          FROM REACH R
-          JOIN RDB$RELATION_FIELDS RF
-            ON RF.RDB$RELATION_NAME = R.ON_NAME AND RF.RDB$FIELD_NAME = R.FIELD_NAME
-          JOIN RDB$FIELDS F
-            ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE AND F.RDB$COMPUTED_BLR IS NOT NULL
-          JOIN RDB$DEPENDENCIES D
-            ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
-          WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
-      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
-      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
-             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
-                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
-        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
-        AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
-        AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
-             OR EXISTS (
-               SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
-                 AND R.DEPTH < 32
-                 AND R.ON_TYPE IS DISTINCT FROM 11 AND R.ON_TYPE IS DISTINCT FROM 17
-                 AND NOT (R.ON_TYPE = 0 AND R.FIELD_NAME IS NOT NULL
-                          AND EXISTS (SELECT 1 FROM RDB$RELATIONS T
-                                      WHERE T.RDB$RELATION_NAME = R.ON_NAME
-                                        AND T.RDB$VIEW_BLR IS NULL)))
-             OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
-                          AND R.DEPTH >= 32))
+    FOR SELECT NAME FROM KEPT_INDEXES
       UNION
       -- The inactive expression and partial indexes: ALTER INDEX ... ACTIVE
       -- builds each with whatever its expression or condition calls then.
@@ -1354,61 +1346,31 @@ EXECUTE BLOCK RETURNS (INDEX_NAME VARCHAR(130) CHARACTER SET UTF8,
       RETURN CAST(SUBSTRING(S FROM 1 FOR 200) AS VARCHAR(200) CHARACTER SET UTF8) || '...';
     RETURN CAST(S AS VARCHAR(200) CHARACTER SET UTF8);
   END
+  -- The active expression and partial indexes that may reach a routine, as
+  -- the move's first block found them (REACHING_INDEXES, once) and kept
+  -- them in this connection: one name a context variable,
+  -- 'tavUDR-move.sql INDEX 1' to 'tavUDR-move.sql INDEX n', n in
+  -- 'tavUDR-move.sql INDEXES'.  The move changes no dependency, so they are
+  -- the indexes it rebuilds.
+  DECLARE PROCEDURE KEPT_INDEXES RETURNS (NAME VARCHAR(63) CHARACTER SET UTF8) AS
+    DECLARE I INTEGER = 1;
+    DECLARE N INTEGER;
+  BEGIN
+    N = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEXES');
+    WHILE (I <= N) DO
+    BEGIN
+      NAME = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEX ' || I);
+      SUSPEND;
+      I = I + 1;
+    END
+  END
 BEGIN
   -- Partial indexes (Firebird 5 and later) keep their condition's text in
   -- RDB$INDICES.RDB$CONDITION_SOURCE, a column older servers lack.
   HAS_CONDITIONS = EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS
                            WHERE RDB$RELATION_NAME = 'RDB$INDICES'
                              AND RDB$FIELD_NAME = 'RDB$CONDITION_SOURCE');
-  FOR
-      -- The active indexes that may reach an external routine: every
-      -- expression index (its expression: dependencies of type 6) and every
-      -- partial index of Firebird 5 and later (its condition: type 37) whose
-      -- dependencies do not prove that it reaches none.  An expression
-      -- reaches a function directly, through a computed column, a stored
-      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
-      -- of them (which leaves no dependency at all), so an index is proven
-      -- clear only when every dependency is a column of a table (followed
-      -- through computed columns to what those depend on), a collation or a
-      -- character set; an expression index with no recorded dependencies is
-      -- not.
-      WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
-          SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
-                 D.RDB$FIELD_NAME, 0
-          FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
-            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
-        UNION ALL
-          -- a computed column: what its expression depends on (the column's
-          -- domain, RDB$nnn, is the dependent of type 3)
-          SELECT R.INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
-                 D.RDB$FIELD_NAME, R.DEPTH + 1
-          FROM REACH R
-          JOIN RDB$RELATION_FIELDS RF
-            ON RF.RDB$RELATION_NAME = R.ON_NAME AND RF.RDB$FIELD_NAME = R.FIELD_NAME
-          JOIN RDB$FIELDS F
-            ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE AND F.RDB$COMPUTED_BLR IS NOT NULL
-          JOIN RDB$DEPENDENCIES D
-            ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
-          WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
-      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
-      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
-             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
-                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
-        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
-        AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
-        AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
-             OR EXISTS (
-               SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
-                 AND R.DEPTH < 32
-                 AND R.ON_TYPE IS DISTINCT FROM 11 AND R.ON_TYPE IS DISTINCT FROM 17
-                 AND NOT (R.ON_TYPE = 0 AND R.FIELD_NAME IS NOT NULL
-                          AND EXISTS (SELECT 1 FROM RDB$RELATIONS T
-                                      WHERE T.RDB$RELATION_NAME = R.ON_NAME
-                                        AND T.RDB$VIEW_BLR IS NULL)))
-             OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
-                          AND R.DEPTH >= 32))
-      ORDER BY 1
-      INTO NAME
+  FOR SELECT NAME FROM KEPT_INDEXES INTO NAME
   DO
   BEGIN
     INDEX_NAME = SHOWN(NAME);
@@ -1563,8 +1525,7 @@ COMMIT;
 
 /*
  * Committed: what was moved, granted and rebuilt, as the database then
- * holds it (the indexes that may reach a routine are those the block above
- * rebuilt: the move changed no dependency).
+ * holds it.
  */
 SET TERM ^;
 EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(600) CHARACTER SET UTF8) AS
@@ -1574,6 +1535,8 @@ EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(600) CHARACTER SET UTF8) AS
   DECLARE MOVED VARCHAR(200);
   DECLARE ADDED VARCHAR(200);
   DECLARE DONE INTEGER;
+  DECLARE I INTEGER = 1;
+  DECLARE N INTEGER;
   -- A name as a message shows it: as it is where it reads as a plain
   -- identifier, else in double quotes (its own doubled), with control
   -- characters as '?', so that " LIX" and LIX, or a name holding a line
@@ -1595,6 +1558,24 @@ EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(600) CHARACTER SET UTF8) AS
       I = I + 1;
     END
     RETURN '"' || REPLACE(S, '"', '""') || '"';
+  END
+  -- The active expression and partial indexes that may reach a routine, as
+  -- the move's first block found them (REACHING_INDEXES, once) and kept
+  -- them in this connection: one name a context variable,
+  -- 'tavUDR-move.sql INDEX 1' to 'tavUDR-move.sql INDEX n', n in
+  -- 'tavUDR-move.sql INDEXES'.  The move changes no dependency, so they are
+  -- the indexes it rebuilds.
+  DECLARE PROCEDURE KEPT_INDEXES RETURNS (NAME VARCHAR(63) CHARACTER SET UTF8) AS
+    DECLARE I INTEGER = 1;
+    DECLARE N INTEGER;
+  BEGIN
+    N = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEXES');
+    WHILE (I <= N) DO
+    BEGIN
+      NAME = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEX ' || I);
+      SUSPEND;
+      I = I + 1;
+    END
   END
 BEGIN
   MOVED = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql MOVED');
@@ -1632,55 +1613,7 @@ BEGIN
       TAVUDR_MOVE_SQL = TAVUDR_MOVE_SQL || 'USER ' || SHOWN(WHO);
     SUSPEND;
   END
-  FOR
-      -- The active indexes that may reach an external routine: every
-      -- expression index (its expression: dependencies of type 6) and every
-      -- partial index of Firebird 5 and later (its condition: type 37) whose
-      -- dependencies do not prove that it reaches none.  An expression
-      -- reaches a function directly, through a computed column, a stored
-      -- function, a procedure, a package, or an EXECUTE STATEMENT inside any
-      -- of them (which leaves no dependency at all), so an index is proven
-      -- clear only when every dependency is a column of a table (followed
-      -- through computed columns to what those depend on), a collation or a
-      -- character set; an expression index with no recorded dependencies is
-      -- not.
-      WITH RECURSIVE REACH (INDEX_NAME, ON_NAME, ON_TYPE, FIELD_NAME, DEPTH) AS (
-          SELECT I.RDB$INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
-                 D.RDB$FIELD_NAME, 0
-          FROM RDB$INDICES I JOIN RDB$DEPENDENCIES D
-            ON D.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND D.RDB$DEPENDENT_TYPE IN (6, 37)
-        UNION ALL
-          -- a computed column: what its expression depends on (the column's
-          -- domain, RDB$nnn, is the dependent of type 3)
-          SELECT R.INDEX_NAME, D.RDB$DEPENDED_ON_NAME, D.RDB$DEPENDED_ON_TYPE,
-                 D.RDB$FIELD_NAME, R.DEPTH + 1
-          FROM REACH R
-          JOIN RDB$RELATION_FIELDS RF
-            ON RF.RDB$RELATION_NAME = R.ON_NAME AND RF.RDB$FIELD_NAME = R.FIELD_NAME
-          JOIN RDB$FIELDS F
-            ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE AND F.RDB$COMPUTED_BLR IS NOT NULL
-          JOIN RDB$DEPENDENCIES D
-            ON D.RDB$DEPENDENT_NAME = F.RDB$FIELD_NAME AND D.RDB$DEPENDENT_TYPE = 3
-          WHERE R.ON_TYPE = 0 AND R.DEPTH < 32)
-      SELECT TRIM(TRAILING FROM I.RDB$INDEX_NAME) FROM RDB$INDICES I
-      WHERE (I.RDB$EXPRESSION_BLR IS NOT NULL
-             OR EXISTS (SELECT 1 FROM RDB$DEPENDENCIES C
-                        WHERE C.RDB$DEPENDENT_NAME = I.RDB$INDEX_NAME AND C.RDB$DEPENDENT_TYPE = 37))
-        AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
-        AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0
-        AND (NOT EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME)
-             OR EXISTS (
-               SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
-                 AND R.DEPTH < 32
-                 AND R.ON_TYPE IS DISTINCT FROM 11 AND R.ON_TYPE IS DISTINCT FROM 17
-                 AND NOT (R.ON_TYPE = 0 AND R.FIELD_NAME IS NOT NULL
-                          AND EXISTS (SELECT 1 FROM RDB$RELATIONS T
-                                      WHERE T.RDB$RELATION_NAME = R.ON_NAME
-                                        AND T.RDB$VIEW_BLR IS NULL)))
-             OR EXISTS (SELECT 1 FROM REACH R WHERE R.INDEX_NAME = I.RDB$INDEX_NAME
-                          AND R.DEPTH >= 32))
-      ORDER BY 1
-      INTO NAME
+  FOR SELECT NAME FROM KEPT_INDEXES INTO NAME
   DO
   BEGIN
     TAVUDR_MOVE_SQL = 'index rebuilt: ' || SHOWN(NAME);
@@ -1706,6 +1639,13 @@ BEGIN
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql VERSION', NULL);
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql SHUTDOWN_MODE', NULL);
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql FUNCTION_READS', NULL);
+  N = RDB$GET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEXES');
+  WHILE (I <= N) DO
+  BEGIN
+    DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEX ' || I, NULL);
+    I = I + 1;
+  END
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEXES', NULL);
 END^
 SET TERM ;^
 COMMIT;
