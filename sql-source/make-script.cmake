@@ -18,6 +18,9 @@
 #                           of its own or inside a line (then without its
 #                           last line break); a block may hold a later one.
 #                           The blocks are the list of the foreach below.
+# Parts of a script: a line "-- == TITLE" at the start of each, numbered
+# here ("-- == 3. TITLE"); @CONTENTS@ in the script's header becomes their
+# list, in order.
 # Everywhere: the module's functions, from the list of scripts.cmake:
 # @FUNCTION_NAMES@ ('TAV_POWER', 'FDOM', ...) and @FUNCTION_ROWS@ (on a line
 # of its own: a SELECT of one row per function, NAME as N and its entry as E,
@@ -82,7 +85,7 @@ endif()
 foreach(block ADMIN_CHECK GRANTEE_CHECK UDR_ROUTINES REACHING_INDEXES KEPT_INDEXES INACTIVE_INDEXES
               BACKGROUND_COLLECTOR SHOWN_NAME TRUSTED_OWNER BUILTIN_CHECK
               INDEX_GUARD INDEX_GUARD_CHECK INDEX_GUARD_REFUSAL INDEX_GUARD_OURS
-              CONNECTED_CHECK GRANT_IF_NONE)
+              CONNECTED_CHECK GRANT_IF_NONE VERSION_STAMP HOW_TO_READ)
   if(script MATCHES "@${block}@")
     string(TOLOWER "${block}" file)
     string(REPLACE "_" "-" file "${file}")
@@ -93,6 +96,29 @@ foreach(block ADMIN_CHECK GRANTEE_CHECK UDR_ROUTINES REACHING_INDEXES KEPT_INDEX
     string(REPLACE "@${block}@" "${text}" script "${script}")
   endif()
 endforeach()
+# The contents: the parts, numbered.
+string(REGEX MATCHALL "\n-- == [^\n]*" parts "${script}")
+set(contents "")
+set(number 0)
+set(titles "${parts}")
+list(REMOVE_DUPLICATES titles)
+if(NOT titles STREQUAL parts)
+  message(FATAL_ERROR "${SCRIPT}: two parts of the same title")
+endif()
+foreach(part IN LISTS parts)
+  math(EXPR number "${number} + 1")
+  string(REGEX REPLACE "^\n-- == " "" title "${part}")
+  string(REPLACE "${part}" "\n-- == ${number}. ${title}" script "${script}")
+  string(APPEND contents "\n *   ${number}. ${title}")
+endforeach()
+if(script MATCHES "@CONTENTS@")
+  if(number EQUAL 0)
+    message(FATAL_ERROR "${SCRIPT}: @CONTENTS@, but no part begins with a line \"-- == \"")
+  endif()
+  string(REPLACE "\n * @CONTENTS@" "\n * Its parts, each from a line \"-- == N. ...\":${contents}"
+         script "${script}")
+endif()
+
 # The module's functions.
 include("${SOURCE_DIR}/scripts.cmake")
 string(TOUPPER "${MODULE}_FUNCTIONS" list)

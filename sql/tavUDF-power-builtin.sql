@@ -26,6 +26,29 @@ SET TERM ^;
 EXECUTE BLOCK AS BEGIN END^
 SET TERM ;^
 SET BAIL OFF;
+/*
+ * Reading this script.
+ *
+ * Where it must stop, it stops by an error of its own making:
+ * CAST('what is wrong' AS DATE) fails with "conversion error from string
+ * "what is wrong"", which isql prints; under SET BAIL ON isql then stops,
+ * the server rolls back what is not committed, and isql exits with status
+ * 1.  (The server keeps about 100 characters of such a text: longer
+ * explanations go in the lines before it.)
+ *
+ * The numbers it compares are the catalogue's codes:
+ *   RDB$DEPENDENCIES, RDB$DEPENDENT_TYPE and RDB$DEPENDED_ON_TYPE:
+ *     0 table, 1 view, 2 trigger, 3 computed column (its domain RDB$nnn),
+ *     5 procedure, 6 expression index, 7 exception, 11 character set,
+ *     15 function, 17 collation, 18 package header, 19 package body,
+ *     37 condition of a partial index (Firebird 5 and later);
+ *   RDB$USER_PRIVILEGES: RDB$OBJECT_TYPE 15 a function, RDB$PRIVILEGE 'X'
+ *     EXECUTE, RDB$USER_TYPE 8 a user (PUBLIC too) and 13 a role;
+ *   RDB$FUNCTIONS.RDB$LEGACY_FLAG 1: a legacy external function;
+ *   MON$ATTACHMENTS.MON$SYSTEM_FLAG 1: the server's own attachments (the
+ *     garbage collector's among them).
+ */
+-- == 1. Built-in functions that a declaration hides
 -- Built-in functions this script calls.  A function declared with the name
 -- of one of these (REPLACE, ABS, ...) takes its place in every statement
 -- compiled afterwards: this script would run it with its runner's rights,

@@ -42,10 +42,41 @@
  * TAVUDF_VERIFY_FAILED of the session (RDB$GET_CONTEXT('USER_SESSION',
  * ...)), the one thing the script leaves behind.
  *
+ * Its parts, each from a line "-- == N. ...":
+ *   1. Built-in functions that a declaration hides
+ *   2. The names the checks call
+ *   3. The versions
+ *   4. The declarations of this database, against what the module reads
+ *   5. Names that are somebody else's code
+ *   6. The checks: each call and its answer
+ *
  * This file is made from sql-source/tavUDF-verify.sql.in and
  * sql-source/verify-common.sql.in (cmake -P sql-source/make-scripts.cmake): edit those,
  * then make it again.
  */
+/*
+ * Reading this script.
+ *
+ * Where it must stop, it stops by an error of its own making:
+ * CAST('what is wrong' AS DATE) fails with "conversion error from string
+ * "what is wrong"", which isql prints; under SET BAIL ON isql then stops,
+ * the server rolls back what is not committed, and isql exits with status
+ * 1.  (The server keeps about 100 characters of such a text: longer
+ * explanations go in the lines before it.)
+ *
+ * The numbers it compares are the catalogue's codes:
+ *   RDB$DEPENDENCIES, RDB$DEPENDENT_TYPE and RDB$DEPENDED_ON_TYPE:
+ *     0 table, 1 view, 2 trigger, 3 computed column (its domain RDB$nnn),
+ *     5 procedure, 6 expression index, 7 exception, 11 character set,
+ *     15 function, 17 collation, 18 package header, 19 package body,
+ *     37 condition of a partial index (Firebird 5 and later);
+ *   RDB$USER_PRIVILEGES: RDB$OBJECT_TYPE 15 a function, RDB$PRIVILEGE 'X'
+ *     EXECUTE, RDB$USER_TYPE 8 a user (PUBLIC too) and 13 a role;
+ *   RDB$FUNCTIONS.RDB$LEGACY_FLAG 1: a legacy external function;
+ *   MON$ATTACHMENTS.MON$SYSTEM_FLAG 1: the server's own attachments (the
+ *     garbage collector's among them).
+ */
+-- == 1. Built-in functions that a declaration hides
 -- Built-in functions this script calls.  A function declared with the name
 -- of one of these (REPLACE, ABS, ...) takes its place in every statement
 -- compiled afterwards: this script would run it with its runner's rights,
@@ -145,6 +176,7 @@ EXECUTE BLOCK RETURNS (VERIFY VARCHAR(600) CHARACTER SET UTF8) AS
     END
     RETURN '"' || REPLACE(S, '"', '""') || '"';
   END
+-- == 2. The names the checks call
   -- The names of tavUDF.sql that the checks call, each with its entry
   -- point.  A check calls a name only where every function of that name is
   -- the declaration tavUDF.sql makes (OURS): anything else of that name
@@ -174,6 +206,7 @@ BEGIN
   DO
     not_ours = not_ours || fname || '|';
 
+-- == 3. The versions
   -- The versions.  A declaration's comment starts with its version, as
   -- 'tavUDF X.Y.Z: what it does'; each version found is named.
   FOR SELECT DISTINCT CAST(SUBSTRING(RDB$DESCRIPTION FROM 1 FOR POSITION(':' IN RDB$DESCRIPTION) - 1)
@@ -195,6 +228,7 @@ BEGIN
            || 'declarations ' || COALESCE(declared, 'unknown');
   SUSPEND;
 
+-- == 4. The declarations of this database, against what the module reads
   /*
    * First the declarations themselves: every function of this database whose
    * module is tavUDF, whatever its name, against what its entry point reads
@@ -292,6 +326,7 @@ BEGIN
     END
   END
 
+-- == 5. Names that are somebody else's code
   -- The names that are not the declarations of tavUDF.sql: a FAIL
   -- each, naming what it is and its owner.
   FOR SELECT TRIM(TRAILING FROM F.RDB$FUNCTION_NAME), TRIM(TRAILING FROM F.RDB$OWNER_NAME),
@@ -310,6 +345,7 @@ BEGIN
     SUSPEND;
   END
 
+-- == 6. The checks: each call and its answer
   FOR SELECT TRIM(c), TRIM(o), TRIM(a) FROM (
     -- TAV_POWER: every numeric type the module reads, as base and exponent.
     SELECT CAST(q'{TAV_POWER(CAST(-2 AS SMALLINT), 3)}' AS VARCHAR(700)) AS c, CAST('=' AS VARCHAR(5)) AS o,

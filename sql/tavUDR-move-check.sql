@@ -20,9 +20,20 @@
  * routine: TAV_POWER", "index would be rebuilt: ..."), and exits 0.  Like
  * the move it computes every key of the indexes it would rebuild with the
  * routines, so a key the routines cannot compute is found here too.
+ *
+ * Its parts, each from a line "-- == N. ...":
+ *   1. This connection: its shutdown mode, what it has read
+ *   2. Built-in functions that a declaration hides
+ *   3. The checks: nothing changes unless every one holds
+ *   4. The routines, in place of the legacy declarations
+ *   5. The index guard
+ *   6. POWER, the version stamps, the grants of the new routines
+ *   7. The indexes: their keys computed with the routines, then rebuilt
+ *   8. Before the rollback: the report
  */
 SET BAIL ON;
 SET AUTODDL OFF;
+-- == 1. This connection: its shutdown mode, what it has read
 /*
  * First, before anything reads a table: the shutdown mode and what this
  * attachment has read so far, in a monitoring snapshot of its own.  The
@@ -51,6 +62,29 @@ BEGIN
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql FUNCTION_READS', FUNCTION_READS);
 END^
 SET TERM ;^
+/*
+ * Reading this script.
+ *
+ * Where it must stop, it stops by an error of its own making:
+ * CAST('what is wrong' AS DATE) fails with "conversion error from string
+ * "what is wrong"", which isql prints; under SET BAIL ON isql then stops,
+ * the server rolls back what is not committed, and isql exits with status
+ * 1.  (The server keeps about 100 characters of such a text: longer
+ * explanations go in the lines before it.)
+ *
+ * The numbers it compares are the catalogue's codes:
+ *   RDB$DEPENDENCIES, RDB$DEPENDENT_TYPE and RDB$DEPENDED_ON_TYPE:
+ *     0 table, 1 view, 2 trigger, 3 computed column (its domain RDB$nnn),
+ *     5 procedure, 6 expression index, 7 exception, 11 character set,
+ *     15 function, 17 collation, 18 package header, 19 package body,
+ *     37 condition of a partial index (Firebird 5 and later);
+ *   RDB$USER_PRIVILEGES: RDB$OBJECT_TYPE 15 a function, RDB$PRIVILEGE 'X'
+ *     EXECUTE, RDB$USER_TYPE 8 a user (PUBLIC too) and 13 a role;
+ *   RDB$FUNCTIONS.RDB$LEGACY_FLAG 1: a legacy external function;
+ *   MON$ATTACHMENTS.MON$SYSTEM_FLAG 1: the server's own attachments (the
+ *     garbage collector's among them).
+ */
+-- == 2. Built-in functions that a declaration hides
 -- Built-in functions this script calls.  A function declared with the name
 -- of one of these (REPLACE, ABS, ...) takes its place in every statement
 -- compiled afterwards: this script would run it with its runner's rights,
@@ -89,6 +123,7 @@ SET BAIL OFF;
 SET BAIL ON;
 SET TERM ^;
 
+-- == 3. The checks: nothing changes unless every one holds
 /*
  * The checks: nothing changes unless every one holds.
  */
@@ -594,6 +629,7 @@ BEGIN
 END^
 SET TERM ;^
 
+-- == 4. The routines, in place of the legacy declarations
 /*
  * The routines, in place of the legacy declarations (the same statements
  * as tavUDR.sql's).  Nothing is committed before the end of the script.
@@ -669,6 +705,7 @@ CREATE OR ALTER FUNCTION TAV_VERSION ()
   EXTERNAL NAME 'tavUDR!Version' ENGINE UDR;
 COMMENT ON FUNCTION TAV_VERSION IS 'the version of the module the server has loaded';
 
+-- == 5. The index guard
 /*
  * The index guard: a DDL trigger that refuses an expression index, and on
  * Firebird 5 and later a partial index, that may reach a UDR routine while
@@ -1161,6 +1198,7 @@ BEGIN
     EXECUTE STATEMENT 'ALTER TRIGGER TAV_INDEX_GUARD_COMMIT ACTIVE';
 END^
 SET TERM ;^
+-- == 6. POWER, the version stamps, the grants of the new routines
 /*
  * POWER, where it was the legacy function of tavUDF-power-builtin.sql, the
  * version in the comments, and EXECUTE on the routines that are new here.
@@ -1200,6 +1238,9 @@ CREATE OR ALTER FUNCTION POWER (X DOUBLE PRECISION, Y DOUBLE PRECISION)
       INTO NAME, INFO
   DO
   BEGIN
+    -- The version stamp: the routine NAME's comment as 'tavUDR VERSION: what
+    -- it does', from INFO, its comment, without the stamp an earlier run
+    -- put in front of it (the line of its COMMENT ON otherwise).
     IF (INFO STARTING WITH 'tavUDR ' AND POSITION(': ' IN INFO) > 0) THEN
       INFO = SUBSTRING(INFO FROM POSITION(': ' IN INFO) + 2);
     EXECUTE STATEMENT 'COMMENT ON FUNCTION ' || NAME || ' IS '''
@@ -1230,6 +1271,7 @@ CREATE OR ALTER FUNCTION POWER (X DOUBLE PRECISION, Y DOUBLE PRECISION)
 END^
 SET TERM ;^
 
+-- == 7. The indexes: their keys computed with the routines, then rebuilt
 /*
  * The expression and partial indexes that may reach a routine, with the
  * routines' keys.  Each index's expression (or, for a partial index on
@@ -1480,6 +1522,7 @@ BEGIN
   END
 END^
 SET TERM ;^
+-- == 8. Before the rollback: the report
 
 /*
  * Before the rollback: what was moved, granted and rebuilt, as the database then

@@ -43,12 +43,46 @@
  * It stops before it changes anything where a function of the database
  * takes the place of a built-in it calls (REPLACE, ...).
  *
- * Everything happens in one transaction, at its one COMMIT: a script that
- * stops or is stopped before then changes nothing.
+ * Everything it changes is committed at once, at the COMMIT after the
+ * grants: a script that stops or is stopped before then changes nothing
+ * (its last part, after that COMMIT, only reads).
  *
  * POWER is a built-in function; the routine is TAV_POWER so as not to
  * replace it.
+ *
+ * Its parts, each from a line "-- == N. ...":
+ *   1. Built-in functions that a declaration hides
+ *   2. The GRANTEE
+ *   3. Names declared otherwise
+ *   4. Who runs it
+ *   5. The routines
+ *   6. The index guard
+ *   7. The version stamps and the grants, then the COMMIT
+ *   8. The garbage collector and the indexes over routines (reads only)
  */
+/*
+ * Reading this script.
+ *
+ * Where it must stop, it stops by an error of its own making:
+ * CAST('what is wrong' AS DATE) fails with "conversion error from string
+ * "what is wrong"", which isql prints; under SET BAIL ON isql then stops,
+ * the server rolls back what is not committed, and isql exits with status
+ * 1.  (The server keeps about 100 characters of such a text: longer
+ * explanations go in the lines before it.)
+ *
+ * The numbers it compares are the catalogue's codes:
+ *   RDB$DEPENDENCIES, RDB$DEPENDENT_TYPE and RDB$DEPENDED_ON_TYPE:
+ *     0 table, 1 view, 2 trigger, 3 computed column (its domain RDB$nnn),
+ *     5 procedure, 6 expression index, 7 exception, 11 character set,
+ *     15 function, 17 collation, 18 package header, 19 package body,
+ *     37 condition of a partial index (Firebird 5 and later);
+ *   RDB$USER_PRIVILEGES: RDB$OBJECT_TYPE 15 a function, RDB$PRIVILEGE 'X'
+ *     EXECUTE, RDB$USER_TYPE 8 a user (PUBLIC too) and 13 a role;
+ *   RDB$FUNCTIONS.RDB$LEGACY_FLAG 1: a legacy external function;
+ *   MON$ATTACHMENTS.MON$SYSTEM_FLAG 1: the server's own attachments (the
+ *     garbage collector's among them).
+ */
+-- == 1. Built-in functions that a declaration hides
 -- Built-in functions this script calls.  A function declared with the name
 -- of one of these (REPLACE, ABS, ...) takes its place in every statement
 -- compiled afterwards: this script would run it with its runner's rights,
@@ -86,6 +120,7 @@ SET TERM ;^
 SET BAIL OFF;
 SET BAIL ON;
 SET AUTODDL OFF;
+-- == 2. The GRANTEE
 SET TERM ^;
 EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(400)) AS
   DECLARE GRANTEE VARCHAR(255) CHARACTER SET UTF8 =
@@ -114,6 +149,7 @@ BEGIN
 END^
 SET TERM ;^
 
+-- == 3. Names declared otherwise
 /*
  * Names declared otherwise stop the script before it changes anything: the
  * legacy functions of tavUDF.sql move with tavUDR-move.sql, in one
@@ -191,6 +227,7 @@ BEGIN
 END^
 SET TERM ;^
 
+-- == 4. Who runs it
 /*
  * Who runs it.  The owner of the database or an administrator: SYSDBA, ROLE
  * RDB$ADMIN, or on Firebird 4 and later RDB$ADMIN as a default role.
@@ -218,6 +255,7 @@ BEGIN
 END^
 SET TERM ;^
 
+-- == 5. The routines
 /*
  * TAV_POWER(x, y): x raised to the power y; NULL if x or y is NULL; a result
  * that is not a finite number raises an arithmetic error.  DOUBLE PRECISION
@@ -289,6 +327,7 @@ CREATE OR ALTER FUNCTION TAV_VERSION ()
   EXTERNAL NAME 'tavUDR!Version' ENGINE UDR;
 COMMENT ON FUNCTION TAV_VERSION IS 'the version of the module the server has loaded';
 
+-- == 6. The index guard
 /*
  * The index guard: a DDL trigger that refuses an expression index, and on
  * Firebird 5 and later a partial index, that may reach a UDR routine while
@@ -781,6 +820,7 @@ BEGIN
     EXECUTE STATEMENT 'ALTER TRIGGER TAV_INDEX_GUARD_COMMIT ACTIVE';
 END^
 SET TERM ;^
+-- == 7. The version stamps and the grants, then the COMMIT
 /*
  * The version and the grants: every routine of this script gets its comment
  * as 'tavUDR <version>: <what it does>' and EXECUTE for the GRANTEE.
@@ -805,8 +845,9 @@ BEGIN
       INTO NAME, INFO
   DO
   BEGIN
-    -- The line of the declaration's own COMMENT ON, without the version that
-    -- an earlier run put in front of it.
+    -- The version stamp: the routine NAME's comment as 'tavUDR VERSION: what
+    -- it does', from INFO, its comment, without the stamp an earlier run
+    -- put in front of it (the line of its COMMENT ON otherwise).
     IF (INFO STARTING WITH 'tavUDR ' AND POSITION(': ' IN INFO) > 0) THEN
       INFO = SUBSTRING(INFO FROM POSITION(': ' IN INFO) + 2);
     EXECUTE STATEMENT 'COMMENT ON FUNCTION ' || NAME || ' IS '''
@@ -825,6 +866,7 @@ END^
 SET TERM ;^
 COMMIT;
 
+-- == 8. The garbage collector and the indexes over routines (reads only)
 /*
  * The garbage collector.  A SuperServer whose collector runs in the
  * background (the default GCPolicy) crashes when it collects old versions
