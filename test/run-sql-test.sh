@@ -16,8 +16,9 @@
 #   test/expected/[ENGINE/]NAME.udr.out   for the UDR module,
 # where ENGINE/ (today fb4/, fb6/ and fb30/; a folder that the row's
 # expected column names but does not exist is passed over) is there only where that engine's answer
-# differs from Firebird 3.0's, and NAME.udr.out only where the UDR module's
-# answer differs from the legacy module's.  FB_EXPECTED_DIRS names the
+# differs from Firebird 3.0's (and then as NAME[.udr].out.diff, the diff from
+# the file it falls back on: test/lib/expected.sh), and NAME.udr.out only
+# where the UDR module's answer differs from the legacy module's.  FB_EXPECTED_DIRS names the
 # engine's folders, its own first, then those of the engines it falls back
 # on ("fb5 fb4" for Firebird 5.0: the expected column of test/engines.txt,
 # set by test/engine.sh; with only FB_DEBROOT set it is "fb4"); a folder that is the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # expected-test.sh - test/lib/expected.sh on outputs made up here, in a
 # scratch tree of expected files: which file a run takes, what --accept
-# writes and removes, and that the rules of a test's header leave out only
+# writes and removes, an engine's file as a diff from the one it falls back
+# on, and that the rules of a test's header leave out only
 # the lines they name, never an error or a crash.
 set -euo pipefail
 lib=$(cd "$(dirname "$0")" && pwd)/expected.sh
@@ -110,6 +111,56 @@ rm "$src/test/expected/fb4/t.out" "$src/test/expected/t.out"
 rc=0
 expected_check t "$scratch/actual.out" "${candidates[@]}" > /dev/null 2>&1 || rc=$?
 [ "$rc" = 1 ] || fail "no expected file: status $rc"
+
+# --- Engines' files as diffs ------------------------------------------------------
+# An engine's own output is kept as a diff from what it falls back on, and
+# read back whole; lines changed elsewhere in the shared file leave it
+# applying, a change at its own lines does not.
+exp=$src/test/expected
+rm -rf "$exp"
+mkdir -p "$exp/fb4" "$exp/fb6"
+seq 1 40 | sed 's/^/line /' > "$exp/d.out"
+check_on() {  # DIRS OUTPUT-FILE [--accept]: expected_check of stem d on that chain
+    local dirs=$1 out=$2
+    shift 2
+    mapfile -t candidates < <(FB_EXPECTED_DIRS=$dirs expected_chain d)
+    cp "$out" "$scratch/actual.out"
+    FB_EXPECTED_DIRS=$dirs expected_check d "$scratch/actual.out" "$@" "${candidates[@]}"
+}
+sed 's/^line 20$/line 20 on 4.0/' "$exp/d.out" > "$scratch/four.out"
+check_on fb4 "$scratch/four.out" --accept > /dev/null
+[ -f "$exp/fb4/d.out.diff" ] && [ ! -e "$exp/fb4/d.out" ] || fail "--accept on an engine: no diff written"
+[ "$(grep -c '^[-+][^-+]' "$exp/fb4/d.out.diff")" = 2 ] || fail "the diff holds more than the changed line"
+check_on fb4 "$scratch/four.out" > /dev/null || fail "4.0's output against its diff"
+check_on fb4 "$exp/d.out" > /dev/null 2>&1 && fail "the shared output passed on 4.0, whose diff says otherwise"
+# 6.0 on top of 4.0's diff
+sed 's/^line 30$/line 30 on 6.0/' "$scratch/four.out" > "$scratch/six.out"
+check_on "fb6 fb5 fb4" "$scratch/six.out" --accept > /dev/null
+[ "$(grep -c '^[-+][^-+]' "$exp/fb6/d.out.diff")" = 2 ] || fail "6.0's diff is not one from 4.0's output"
+check_on "fb6 fb5 fb4" "$scratch/six.out" > /dev/null || fail "6.0's output against its diff on 4.0's"
+# The shared file grows and shrinks away from their lines: both still apply.
+{ printf "%s\n" "a new first line" "and a second"; sed '/^line 5$/d; s/^line 35$/line 35 changed/' "$exp/d.out"; } > "$scratch/d.new"
+mv "$scratch/d.new" "$exp/d.out"
+sed 's/^line 20$/line 20 on 4.0/' "$exp/d.out" > "$scratch/four.out"
+sed 's/^line 30$/line 30 on 6.0/' "$scratch/four.out" > "$scratch/six.out"
+check_on fb4 "$scratch/four.out" > /dev/null || fail "4.0's diff after the shared file changed elsewhere"
+check_on "fb6 fb5 fb4" "$scratch/six.out" > /dev/null || fail "6.0's diff after the shared file changed elsewhere"
+# A change at the lines of a diff: an error of the test, not a pass.
+sed -i 's/^line 20$/line twenty/' "$exp/d.out"
+rc=0
+check_on fb4 "$scratch/four.out" > /dev/null 2>&1 || rc=$?
+[ "$rc" = 2 ] || fail "a diff that no longer applies: status $rc"
+# Both forms of one file are an error.
+cp "$exp/d.out" "$exp/fb6/d.out"
+rc=0
+check_on "fb6 fb5 fb4" "$scratch/six.out" > /dev/null 2>&1 || rc=$?
+[ "$rc" = 2 ] || fail "a file and its diff both there: status $rc"
+# Accepting what the engine falls back on removes its diff.
+rm "$exp/fb6/d.out"
+sed -i 's/^line twenty$/line 20/' "$exp/d.out"
+sed 's/^line 20$/line 20 on 4.0/' "$exp/d.out" > "$scratch/four.out"
+check_on "fb6 fb5 fb4" "$scratch/four.out" --accept > /dev/null
+[ ! -e "$exp/fb6/d.out.diff" ] || fail "--accept of 4.0's output on 6.0 left 6.0's diff"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failed"

@@ -18,6 +18,19 @@
 #       written to the first CANDIDATE, the run's own file, unless it is
 #       what the run would otherwise fall back on (the first later
 #       CANDIDATE that exists): then the own file is removed if there is one.
+#   expected_exists CANDIDATE
+#       whether CANDIDATE exists, whole or as a diff
+#
+# An engine's own file holds only what differs: test/expected/ENGINE/NAME.out
+# is kept as NAME.out.diff, a unified diff (one line of context) from what
+# that engine falls back on, the next CANDIDATE that exists, to its output.
+# --accept writes it so there, unless the diff would be as long as the
+# output itself (then whole; a file of the shared test/expected/ stays
+# whole too).  A hunk applies where its context and removed lines stand in that
+# file, at the line it names or the nearest place after the hunk before, so
+# lines added or removed elsewhere in the shared file leave it applying; a
+# hunk whose lines are no longer there is an error of the test (status 2):
+# accept the output again.
 #
 # Made comparable: a heading underline of one column of 79 or more "="
 # reads as 79 of them (isql prints a wide single column 79 wide on Firebird
@@ -84,8 +97,84 @@ expected_drop_lines() {
         { print }'
 }
 
+expected_exists() { [ -f "$1" ] || [ -f "$1.diff" ]; }
+
+# expected_apply DIFF BASE: BASE with the hunks of DIFF applied, on stdout.
+expected_apply() {
+    awk -v diff="$1" '
+        BEGIN {
+            while ((getline line < diff) > 0) {
+                if (line ~ /^(---|\+\+\+) /) continue
+                if (line ~ /^@@ /) {
+                    # "@@ -A,B +C,D @@" or "@@ -A +C @@"
+                    h++; split(line, f, /[ ,]/); at[h] = substr(f[2], 2) + 0; n[h] = 0
+                    continue
+                }
+                if (!h) continue
+                body[h, ++n[h]] = line
+            }
+        }
+        { base[++lines] = $0 }
+        END {
+            pos = 1
+            for (k = 1; k <= h; k++) {
+                # the hunk old lines: context and removed
+                m = 0
+                for (i = 1; i <= n[k]; i++) {
+                    c = substr(body[k, i], 1, 1)
+                    if (c == " " || c == "-") old[++m] = substr(body[k, i], 2)
+                }
+                want = (m == 0) ? at[k] + 1 : at[k]
+                best = 0
+                for (start = pos; start <= lines + 1; start++) {
+                    ok = 1
+                    for (i = 1; i <= m && ok; i++) if (start + i - 1 > lines || base[start + i - 1] != old[i]) ok = 0
+                    if (ok && (!best || (start - want) ^ 2 < (best - want) ^ 2)) best = start
+                    if (best && start > want && (start - want) ^ 2 >= (best - want) ^ 2) break
+                }
+                if (!best) { print "expected.sh: hunk " k " of " diff " does not apply" > "/dev/stderr"; exit 2 }
+                for (i = pos; i < best; i++) print base[i]
+                j = best
+                for (i = 1; i <= n[k]; i++) {
+                    c = substr(body[k, i], 1, 1)
+                    if (c == " ") print base[j++]
+                    else if (c == "-") j++
+                    else if (c == "+") print substr(body[k, i], 2)
+                }
+                pos = j
+            }
+            for (i = pos; i <= lines; i++) print base[i]
+        }' "$2"
+}
+
+# expected_resolve OUT CANDIDATE...: the first CANDIDATE that exists, whole,
+# into OUT (a diff applied to what follows it); 1 where none exists.
+expected_resolve() {
+    local out=$1 f
+    shift
+    while [ $# -gt 0 ]; do
+        f=$1
+        shift
+        if [ -f "$f" ] && [ -f "$f.diff" ]; then
+            echo "expected.sh: both ${f#"$src/"} and its .diff" >&2
+            return 2
+        fi
+        if [ -f "$f" ]; then
+            cp "$f" "$out"
+            return 0
+        fi
+        if [ -f "$f.diff" ]; then
+            expected_resolve "$out.base" "$@" || { echo "expected.sh: ${f#"$src/"}.diff has nothing to apply to" >&2; return 2; }
+            expected_apply "$f.diff" "$out.base" > "$out" || return 2
+            rm -f "$out.base"
+            return 0
+        fi
+    done
+    return 1
+}
+
 expected_check() {
-    local what=$1 actual=$2 accept='' rules='' own expected='' fallback='' f comparable
+    local what=$1 actual=$2 accept='' rules='' own expected='' fallback='' f comparable rc
     shift 2
     while [ $# -gt 0 ]; do
         case $1 in
@@ -98,23 +187,32 @@ expected_check() {
     done
     own=$1
     for f in "$@"; do
-        if [ -f "$f" ]; then expected=$f; break; fi
-    done
-    for f in "${@:2}"; do
-        if [ -f "$f" ]; then fallback=$f; break; fi
+        if expected_exists "$f"; then expected=$f; break; fi
     done
     comparable=$actual.compared
     expected_comparable "$actual" "$rules" > "$comparable" || return 2
+    rc=0
+    expected_resolve "$actual.fallback" "${@:2}" || rc=$?
+    [ "$rc" -ne 2 ] || return 2
+    [ "$rc" -ne 0 ] || fallback=$actual.fallback
     if [ -n "$accept" ]; then
         if [ -n "$fallback" ] && cmp -s "$fallback" "$comparable"; then
-            if [ -f "$own" ]; then
-                rm "$own"
-                echo "output matches ${fallback#"$src/"}; removed ${own#"$src/"}"
+            if expected_exists "$own"; then
+                rm -f "$own" "$own.diff"
+                echo "output matches what it falls back on; removed ${own#"$src/"}"
             else
-                echo "output matches ${fallback#"$src/"}; nothing written"
+                echo "output matches what it falls back on; nothing written"
             fi
+        elif [ -n "$fallback" ] && expected_of_an_engine "$own" &&
+             expected_diff "$fallback" "$comparable" "${own#"$src/test/expected/"}" > "$actual.diff" &&
+             [ "$(wc -l < "$actual.diff")" -lt "$(wc -l < "$comparable")" ]; then
+            mkdir -p "$(dirname "$own")"
+            rm -f "$own"
+            cp "$actual.diff" "$own.diff"
+            echo "accepted ${own#"$src/"}.diff"
         else
             mkdir -p "$(dirname "$own")"
+            rm -f "$own.diff"
             cp "$comparable" "$own"
             echo "accepted ${own#"$src/"}"
         fi
@@ -125,9 +223,41 @@ expected_check() {
         cat "$comparable" >&2
         return 1
     fi
-    if ! diff -u "$expected" "$comparable"; then
+    rc=0
+    expected_resolve "$actual.expected" "$expected" "${@:$(( $(expected_index "$expected" "$@") + 1 ))}" || rc=$?
+    [ "$rc" -eq 0 ] || return 2
+    if ! diff -u --label "${expected#"$src/"}" --label "this run" "$actual.expected" "$comparable"; then
         echo "FAILED: $what against ${expected#"$src/"} (run with --accept after checking the diff)" >&2
         return 1
     fi
-    echo "ok: $what (${expected#"$src/"})"
+    echo "ok: $what (${expected#"$src/"}$([ -f "$expected" ] || echo .diff))"
+}
+
+# expected_diff FALLBACK OUTPUT NAME: the diff an engine's file is kept as.
+expected_diff() {
+    local rc=0
+    diff -U1 --label "what it falls back on" --label "$3" "$1" "$2" || rc=$?
+    [ "$rc" -le 1 ]
+}
+
+# expected_of_an_engine FILE: whether FILE is in the folder of an engine of
+# the chain (test/expected/ENGINE/...), not a shared one.
+expected_of_an_engine() {
+    local rel=${1#"$src/test/expected/"} d engine_dirs
+    read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-${FB_DEBROOT:+fb4}}"
+    for d in "${engine_dirs[@]}"; do
+        [[ $rel != "$d/"* ]] || return 0
+    done
+    return 1
+}
+
+# expected_index FILE CANDIDATE...: the place (1, 2, ...) of FILE among them.
+expected_index() {
+    local file=$1 i=0 f
+    shift
+    for f in "$@"; do
+        i=$((i + 1))
+        [ "$f" != "$file" ] || { echo "$i"; return; }
+    done
+    echo 0
 }

@@ -147,7 +147,7 @@ expected_file() {
         return
     fi
     while IFS= read -r f; do
-        [ -f "$f" ] && { echo "$f"; return; }
+        expected_exists "$f" && { echo "$f"; return; }
     done < <(expected_chain "${rel%.out}")
     echo "$src/test/expected/$rel"
 }
