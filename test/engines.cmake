@@ -1,9 +1,13 @@
-# The engines of test/engines.txt for the suites of CTest.  One row per
+# The engines of test/engines.txt for the suites of CTest: the one reader
+# of the table, where the meaning of each column is coded.  One row per
 # engine; each suite asks for the rows whose suites column names it, and
 # registers its tests through tav_engine_test, which wraps the command in
-# test/engine.sh run NAME (but on fb3, this machine's engine: obtain
-# "installed") and gives it
-# the row's label, fixtures and time limit.  docs/testing.md, "Adding a
+# the row's runner (but on this machine's engine, obtain "installed") and
+# gives it the row's label, fixtures and time limit.  The runner of a row,
+# ENGINES/NAME in the build tree (TAVUDF_ENGINES_BIN, e.g.
+# build/release/test/engines/fb4), runs test/engine.sh with the row's fields
+# as it needs them: "ENGINES/fb4 run CMD..." runs CMD on that engine by hand
+# as in the tests, "ENGINES/fb4 ensure" makes it.  docs/testing.md, "Adding a
 # Firebird version", says how to add an engine.
 #
 #   TAVUDF_HOST_ENGINE            the row of this machine's engine (fb3)
@@ -119,6 +123,48 @@ function(tav_engine_get out name column)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
+# Each row's runner: what its obtain and runs_in columns mean, as
+# test/engine.sh's arguments.
+set(TAVUDF_ENGINES_BIN ${CMAKE_CURRENT_BINARY_DIR}/engines)
+foreach(_name IN LISTS TAVUDF_ENGINES)
+  tav_engine_get(_obtain ${_name} obtain)
+  tav_engine_get(_runs_in ${_name} runs_in)
+  tav_engine_get(_dir ${_name} engine)
+  tav_engine_get(_packages ${_name} packages)
+  tav_engine_get(_expected ${_name} expected)
+  tav_engine_get(_version ${_name} version)
+  tav_engine_get(_legacy ${_name} legacy)
+  string(REPLACE ";" "," _packages "${_packages}")
+  string(REPLACE ";" " " _expected "${_expected}")
+  set(_args --name ${_name} --version ${_version} --expected "'${_expected}'" --legacy ${_legacy})
+  if(_dir)
+    list(APPEND _args --dir ${PROJECT_SOURCE_DIR}/${_dir})
+  endif()
+  if(_obtain MATCHES "^debian:(.+)$")
+    list(APPEND _args --debian ${CMAKE_MATCH_1} --packages "'${_packages}'")
+  elseif(_obtain MATCHES "^tarball:(.+)$")
+    list(APPEND _args --tarball ${TAVUDF_ENGINES_DIR}/${CMAKE_MATCH_1})
+  endif()
+  # runs_in: host, root (its own Debian root), qemu (the same, of another
+  # processor, each program through qemu), or the row whose root it is.
+  if(_runs_in MATCHES "^(root|qemu)$")
+    list(APPEND _args --in-root ${PROJECT_SOURCE_DIR}/${_dir} --made-by ${_name}.root)
+    if(_runs_in STREQUAL "qemu" AND _obtain MATCHES "^debian:[a-z]+:([a-z0-9]+)$")
+      list(APPEND _args --emulator ${CMAKE_MATCH_1})
+    endif()
+  elseif(NOT _runs_in STREQUAL "host")
+    tav_engine_get(_root_dir ${_runs_in} engine)
+    list(APPEND _args --in-root ${PROJECT_SOURCE_DIR}/${_root_dir} --made-by ${_runs_in}.root)
+  endif()
+  list(JOIN _args " " _args)
+  file(WRITE ${TAVUDF_ENGINES_BIN}/${_name}
+       "#!/bin/sh\n# Made by CMake from the row ${_name} of test/engines.txt: ${_name} run CMD...,\n"
+       "# ${_name} ensure (test/engine.sh).\n"
+       "exec ${TAVUDF_ENGINE_RUN} ${_args} \"$@\"\n")
+  file(CHMOD ${TAVUDF_ENGINES_BIN}/${_name}
+       PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endforeach()
+
 # The processor of this build as Debian names it: a debian:SUITE:ARCH row
 # serves the builds for ARCH, every other row the builds for this machine's
 # processor.
@@ -199,8 +245,7 @@ function(tav_engine_test name test)
     endif()
     return()
   endif()
-  add_test(NAME ${test} COMMAND ${TAVUDF_ENGINE_RUN} --tarballs ${TAVUDF_ENGINES_DIR} run ${name}
-                                ${arg_COMMAND})
+  add_test(NAME ${test} COMMAND ${TAVUDF_ENGINES_BIN}/${name} run ${arg_COMMAND})
   _tav_engine_fixtures(fixtures ${name})
   set(labels ${name} ${arg_LABELS})
   set_tests_properties(${test} PROPERTIES LABELS "${labels}" FIXTURES_REQUIRED "${fixtures}"
@@ -224,7 +269,7 @@ function(_tav_engine_setup_tests)
     else()
       continue()
     endif()
-    add_test(NAME ${test} COMMAND ${TAVUDF_ENGINE_RUN} --tarballs ${TAVUDF_ENGINES_DIR} ensure ${name})
+    add_test(NAME ${test} COMMAND ${TAVUDF_ENGINES_BIN}/${name} ensure)
     set_tests_properties(${test} PROPERTIES LABELS ${name} FIXTURES_SETUP ${fixture}
                                             SKIP_RETURN_CODE 77 TIMEOUT ${timeout})
     if(obtain MATCHES "^debian:")
@@ -234,17 +279,3 @@ function(_tav_engine_setup_tests)
     endif()
   endforeach()
 endfunction()
-
-# The shell's reader of the table (test/lib/engines.sh) against this one.
-set(_rows "")
-foreach(_name IN LISTS TAVUDF_ENGINES)
-  set(_row ${_name})
-  foreach(_column IN LISTS _tav_engine_columns)
-    get_property(_value GLOBAL PROPERTY TAVUDF_ENGINE_${_name}_${_column})
-    string(REPLACE ";" "," _value "${_value}")
-    string(APPEND _row "|${_value}")
-  endforeach()
-  list(APPEND _rows "${_row}")
-endforeach()
-add_test(NAME engines.table COMMAND ${CMAKE_CURRENT_LIST_DIR}/lib/check-engines.sh ${_rows})
-set_tests_properties(engines.table PROPERTIES LABELS unit)

@@ -2,7 +2,7 @@
 # shutdown-hang.sh [SHUTDOWNS] - does the server leave a client waiting for
 # ever after gfix -shut -force cut it off?  No module is involved: a private
 # SuperServer of this machine's engine (or of a row of test/engines.txt, run
-# as test/engine.sh run NAME tools/shutdown-hang.sh), a plain table, four
+# as build/release/test/engines/NAME run tools/shutdown-hang.sh), a plain table, four
 # clients reconnecting in a loop (by turns as SYSDBA and as a plain user),
 # and SHUTDOWNS times (default 30) gfix -shut single -force 0 then gfix
 # -online normal, one a second.  Prints how many clients were still waiting

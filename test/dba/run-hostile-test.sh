@@ -24,8 +24,6 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 . "$src/tools/fbenv.sh"
 # shellcheck source=../lib/server.sh
 . "$src/test/lib/server.sh"
-# shellcheck source=../lib/engines.sh
-. "$src/test/lib/engines.sh"
 sql=$(fb_scripts_dir)
 cases=$src/test/dba/hostile
 
@@ -33,8 +31,9 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-hostile.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 trap 'exit 1' INT TERM HUP
 module_root
-engine_row "${TAVUDF_ENGINE:-fb3}" || exit 2
-legacy_calls=$engine_legacy
+# Whether the engine may call legacy functions (its row's legacy column,
+# from its runner; this machine's engine may).
+legacy_calls=${TAVUDF_ENGINE_LEGACY:-yes}
 
 isql() { fb_isql "$root" -q "$@"; }
 
@@ -45,7 +44,7 @@ SET LIST ON;
 SELECT RDB\$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS V FROM RDB\$DATABASE;
 SQL
 major=$(sed -n 's/^V *\([0-9]*\)\..*/\1/p' "$tmp/version.out")
-echo "engine: Firebird $major (${TAVUDF_ENGINE:-fb3}); legacy calls: $legacy_calls"
+echo "engine: Firebird $major (${TAVUDF_ENGINE:-the engine of this machine}); legacy calls: $legacy_calls"
 
 # section FILE NAME: the lines of FILE after "-- NAME:" up to the next
 # section header.
@@ -261,7 +260,7 @@ SQL
     sed 's/  *$//' "$tmp/server.bob"
     return 1
 }
-if [ "$engine_server" = private ] && server_installed; then
+if server_installed; then
     if server_phase; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 else
     echo "skipped server: no SuperServer for this engine"

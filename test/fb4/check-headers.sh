@@ -6,7 +6,7 @@
 set -euo pipefail
 cxx=$1
 src=$(cd "$(dirname "$0")/../.." && pwd)
-: "${FB_DEBROOT:?run through test/engine.sh run ENGINE, an engine in a Debian root}"
+: "${FB_DEBROOT:?run through build/release/test/engines/ENGINE run, an engine in a Debian root}"
 include=$FB_DEBROOT/usr/include
 [ -f "$include/ibase.h" ] && [ -f "$include/firebird/impl/dsc_pub.h" ] ||
     { echo "no Firebird 4.0 headers in $include (firebird-dev)" >&2; exit 1; }

@@ -8,7 +8,7 @@
 #   run-installed-load-test.sh load ROOT TARBALL_DIR [--udr] MODULE TAV_LOAD [SECONDS] [CLIENTS]
 #       in ROOT, on a throwaway overlay and in process and mount namespaces
 #       of their own, test/fb5/server-in-root.sh runs the tarball's
-#       install.sh (TARBALL_DIR, unpacked by test/engine.sh ensure fb5), puts
+#       install.sh (TARBALL_DIR, unpacked by build/release/test/engines/fb5 ensure), puts
 #       MODULE (the built tavUDF.so; with --udr libtavUDR.so) and the
 #       scripts where the README's /opt/firebird steps say, and starts the
 #       server on 127.0.0.1 and a free port; TAV_LOAD (this machine's Debian

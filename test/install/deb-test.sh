@@ -26,7 +26,7 @@
 #
 # With DEB_FIREBIRD=4.0 the package is the Debian 13 one for its Firebird 4.0
 # (tavudf_VERSION+deb13, preset package-deb13) and the root the Debian 13
-# one of the Firebird 4.0 tests (made by test/engine.sh ensure fb4).
+# one of the Firebird 4.0 tests (made by build/release/test/engines/fb4 ensure).
 #
 # Exits 77 after "SKIPPED: <reason>" when the machine cannot run a step.
 set -euo pipefail

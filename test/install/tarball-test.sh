@@ -8,16 +8,16 @@
 #   tarball-test.sh contents PKG_DIR VERSION ARCH   its name, entries, owners, modes,
 #                                                   and what its modules need of the
 #                                                   system (test/unit/check_floor.cmake)
-#   tarball-test.sh fb5 PKG_DIR VERSION ROOT_DIR    Firebird 5.0.4 installed with its
+#   tarball-test.sh fb5 PKG_DIR VERSION ROOT_DIR FIREBIRD_TARBALL
+#                                                   Firebird installed from its release
+#                                                   tarball FIREBIRD_TARBALL with its
 #                                                   own install.sh in a fresh Debian 12
 #                                                   root (made once in ROOT_DIR), the
 #                                                   tarball unpacked and the server set
 #                                                   up as README.md says, both check
 #                                                   scripts run over TCP
 #
-# Firebird's release tarball is taken from ../shared/engines beside the
-# source tree (or $TAVUDF_ENGINES).  Exits 77 after "SKIPPED: <reason>" when
-# the machine cannot run a step.
+# Exits 77 after "SKIPPED: <reason>" when the machine cannot run a step.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
@@ -25,11 +25,6 @@ src=$(cd "$here/../.." && pwd)
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The release tarball of the engine fb5 (test/engines.txt).
-# shellcheck source=../lib/engines.sh
-. "$src/test/lib/engines.sh"
-engine_row fb5
-FB5_TARBALL=${engine_obtain#tarball:}
 
 the_tarball() {
     local pkg_dir=$1 version=$2 arch=$3
@@ -84,7 +79,7 @@ cmd_contents() {
 }
 
 cmd_fb5() {
-    local version=$2 root=$3 engines reason
+    local version=$2 root=$3 firebird=$4 reason
     the_tarball "$1" "$version" x86_64
     # The Debian 12 root that Firebird 5's tarball runs in, shared with the
     # fb5 tests: made once, then reused on a throwaway overlay.
@@ -93,8 +88,7 @@ cmd_fb5() {
     reason=$(debroot_skip_reason)
     [ -z "$reason" ] || skip "$reason"
     command -v ip >/dev/null || skip "needs ip (apt-get install iproute2) for the server's own network"
-    engines=${TAVUDF_ENGINES:-$src/../shared/engines}
-    [ -f "$engines/$FB5_TARBALL" ] || skip "no Firebird 5.0.4 release tarball ($engines/$FB5_TARBALL)"
+    [ -f "$firebird" ] || skip "no Firebird release tarball $firebird"
     if ! fb5root_ensure "$root"; then
         [ -e "$root/.debroot-complete" ] || skip "no Debian 12 root in $root (is the archive reachable?)"
         echo "fb5: the archive could not be reached; $root is used as it was"
@@ -105,9 +99,9 @@ cmd_fb5() {
     unshare --net --pid --fork --kill-child -- bash -c 'ip link set lo up && exec "$@"' bash \
         "$src/tools/debroot.sh" run "$root" \
         --bind "$(dirname "$tarball"):/srv/tavudf-pkg" --bind "$here:/srv/tavudf-test" \
-        --bind "$src/test/lib:/srv/tavudf-lib" --bind "$engines:/srv/engines" -- \
+        --bind "$src/test/lib:/srv/tavudf-lib" --bind "$(dirname "$firebird"):/srv/engines" -- \
         bash /srv/tavudf-test/tarball-in-root.sh "/srv/tavudf-pkg/$(basename "$tarball")" \
-        "/srv/engines/$FB5_TARBALL"
+        "/srv/engines/$(basename "$firebird")"
 }
 
 cmd=${1:-}

@@ -19,7 +19,6 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 chains=(
     "||name||@/test/expected/name.out"
     "||name|--udr|@/test/expected/name.udr.out @/test/expected/name.out"
-    "|root|name||@/test/expected/fb4/name.out @/test/expected/name.out"
     "fb5 fb4||name|--udr|@/test/expected/fb5/name.udr.out @/test/expected/fb4/name.udr.out @/test/expected/name.udr.out @/test/expected/fb5/name.out @/test/expected/fb4/name.out @/test/expected/name.out"
     "fb6 fb5 fb4||fb4/wide||@/test/expected/fb6/fb4/wide.out @/test/expected/fb5/fb4/wide.out @/test/expected/fb4/wide.out"
     "fb5 fb4||migrate/move||@/test/expected/fb5/migrate/move.out @/test/expected/fb4/migrate/move.out @/test/expected/migrate/move.out"

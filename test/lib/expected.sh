@@ -7,9 +7,8 @@
 #       first: for each folder of the engine's chain and then the shared
 #       test/expected/, STEM.udr.out (with --udr), then the same for
 #       STEM.out.  The chain is FB_EXPECTED_DIRS (the engine's own folder
-#       first, then those of the engines it falls back on; with only
-#       FB_DEBROOT set, Firebird 4.0 in a Debian 13 root, "fb4"; on Firebird
-#       3.0 empty).  A folder that heads STEM is skipped (fb4 for
+#       first, then those of the engines it falls back on, as the row's
+#       runner sets it; empty on this machine's engine).  A folder that heads STEM is skipped (fb4 for
 #       fb4/power_wide, a test of Firebird 4.0 and later alone).
 #   expected_check WHAT ACTUAL [--accept] [--rules FILE] CANDIDATE...
 #       ACTUAL, the run's output with its paths and versions already
@@ -47,7 +46,7 @@
 
 expected_chain() {
     local stem=$1 udr=${2:-} dirs=() d engine_dirs
-    read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-${FB_DEBROOT:+fb4}}"
+    read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-}"
     for d in "${engine_dirs[@]}"; do
         [[ $stem == "$d/"* ]] || dirs+=("$src/test/expected/$d/")
     done
@@ -244,7 +243,7 @@ expected_diff() {
 # the chain (test/expected/ENGINE/...), not a shared one.
 expected_of_an_engine() {
     local rel=${1#"$src/test/expected/"} d engine_dirs
-    read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-${FB_DEBROOT:+fb4}}"
+    read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-}"
     for d in "${engine_dirs[@]}"; do
         [[ $rel != "$d/"* ]] || return 0
     done

@@ -172,7 +172,7 @@ finish() {
         sed -e "/^ENGINE\$/{n;/^=*\$/{n;s/^${engine:-@}\$/@ENGINE@/}}" \
             -e "s/^\(=== .*Firebird \)${engine:-@}\([: ]\)/\1@ENGINE@\2/" > "$actual"
     rel=${expected#"$src/test/expected/"}
-    read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-${FB_DEBROOT:+fb4}}"
+    read -r -a engine_dirs <<< "${FB_EXPECTED_DIRS:-}"
     for d in "${engine_dirs[@]}"; do rel=${rel#"$d/"}; done
     mapfile -t candidates < <(expected_chain "${rel%.out}")
     # A file outside the chain is compared alone.

@@ -5,7 +5,7 @@
 # functions (MODULE, the built tavUDF.so) to a newer engine, Firebird
 # VERSION, and the UDR routines (UDR_MODULE, the built libtavUDR.so).  Run
 # by the wrapper of that engine, which names it in the environment:
-# test/engine.sh run ENGINE (FB_DEBROOT for an engine in a Debian root,
+# build/release/test/engines/ENGINE run (FB_DEBROOT for an engine in a Debian root,
 # FB_HOME for a tarball's, both for the 6.0 snapshot).
 #
 #   1. Firebird 3.0, this machine's engine: a database declared with
@@ -40,7 +40,7 @@ version=$1 module=$2 udr_module=$3 accept=${4:-}
 src=$(cd "$(dirname "$0")/../.." && pwd)
 target_debroot=${FB_DEBROOT:-} target_home=${FB_HOME:-}
 [ -n "$target_debroot$target_home" ] ||
-    { echo "run by test/engine.sh run ENGINE, which names the engine" >&2; exit 2; }
+    { echo "run by build/release/test/engines/ENGINE run, which names the engine" >&2; exit 2; }
 major=${version%%.*}
 no_legacy_calls=
 [ "$major" -lt 6 ] || no_legacy_calls=1

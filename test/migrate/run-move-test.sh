@@ -36,7 +36,7 @@
 #
 # The output is compared with test/expected/migrate/move.out (temporary
 # paths as @TMP@); --accept writes it there instead.  With FB_DEBROOT set
-# (test/engine.sh run fb4) the same runs on Firebird 4.0 in that root,
+# (build/release/test/engines/fb4 run) the same runs on Firebird 4.0 in that root,
 # against test/expected/fb4/migrate/move.out; on another engine against its
 # own file where it has one (FB_EXPECTED_DIRS, lib.sh's expected_file).
 set -euo pipefail

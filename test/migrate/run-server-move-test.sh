@@ -39,7 +39,7 @@
 # move or after it, and APP with it every one, TAV_VERSION included.
 #
 # The engine: this machine's Firebird 3.0; with FB_DEBROOT set (test/
-# engine.sh run fb4) Firebird 4.0 in that Debian 13 root, with FB_HOME set
+# engines/fb4 run) Firebird 4.0 in that Debian 13 root, with FB_HOME set
 # (run fb5) Firebird 5.0's tree, or with both the 6.0 snapshot in the root.
 # Firebird 6 crashes at any call of a legacy function, so there the legacy
 # database comes from this machine's Firebird 3.0 by gbak -c -i (every index
