@@ -13,11 +13,11 @@
 #             floor (libbenchfloorudr.so), declared beside the legacy ones;
 #   on Firebird 4.0  the same per-row queries again on Debian 13's Firebird
 #             4.0 in the root of the fb4 tests (build/roots/trixie-firebird4,
-#             tools/fbenv4.sh), where that root exists and may be entered
+#             tools/fbenv.sh), where that root exists and may be entered
 #             (as root), with their ratios beside the Firebird 3.0 ones;
 #   on Firebird 5.0  the same again on the engine of Firebird's 5.0 release
 #             tarball as the fb5 tests unpacked it (build/engines/firebird-5.0,
-#             tools/fbenv5.sh), where it exists.
+#             tools/fbenv.sh), where it exists.
 # Per-row figures are whole-query time divided by the row count; nothing is
 # subtracted (the scan alone has its own line).
 set -euo pipefail

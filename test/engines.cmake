@@ -24,13 +24,13 @@
 #                                 of this machine's packages (obtain
 #                                 "installed": fb3)
 #   tav_engine_test(NAME TEST [TIMEOUT SECONDS] [LABELS L...]
-#                   [HOST_LABELS L...] [HOST_SKIP] COMMAND CMD...)
+#                   [HOST_LABELS L...] COMMAND CMD...)
 #                                 the test TEST running CMD on engine NAME:
 #                                 labels NAME and LABELS (HOST_LABELS on
 #                                 this machine's engine), the fixtures that
 #                                 make the engine and the root it runs in,
-#                                 exit status 77 as skipped (on this
-#                                 machine's engine only with HOST_SKIP), time
+#                                 exit status 77 as skipped (an engine,
+#                                 or its server, not to be had here), time
 #                                 limit TIMEOUT (default 120 s) times the
 #                                 row's factor
 #
@@ -230,7 +230,7 @@ function(_tav_engine_fixtures out name)
 endfunction()
 
 function(tav_engine_test name test)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "HOST_SKIP" "TIMEOUT" "LABELS;HOST_LABELS;COMMAND")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TIMEOUT" "LABELS;HOST_LABELS;COMMAND")
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 120)
   endif()
@@ -239,10 +239,8 @@ function(tav_engine_test name test)
   tav_engine_get(obtain ${name} obtain)
   if(obtain STREQUAL "installed")
     add_test(NAME ${test} COMMAND ${arg_COMMAND})
-    set_tests_properties(${test} PROPERTIES LABELS "${arg_HOST_LABELS}" TIMEOUT ${timeout})
-    if(arg_HOST_SKIP)
-      set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
-    endif()
+    set_tests_properties(${test} PROPERTIES LABELS "${arg_HOST_LABELS}" TIMEOUT ${timeout}
+                                            SKIP_RETURN_CODE 77)
     return()
   endif()
   add_test(NAME ${test} COMMAND ${TAVUDF_ENGINES_BIN}/${name} run ${arg_COMMAND})

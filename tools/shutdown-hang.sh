@@ -15,7 +15,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 . "$src/tools/fbenv.sh"
 # shellcheck source=../test/lib/server.sh
 . "$src/test/lib/server.sh"
-server_installed || { echo "SKIPPED: no Firebird server"; exit 77; }
+server_or_skip
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-shutdown-hang.XXXXXX")
 loops=()

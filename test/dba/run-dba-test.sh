@@ -45,10 +45,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../lib/server.sh
 . "$src/test/lib/server.sh"
 
-if ! server_installed; then
-    echo "SKIPPED: no Firebird server (firebird3.0-server)"
-    exit 77
-fi
+server_or_skip
 case $kind in
     legacy) base=tavUDF prefix=tavUDF entry_where="RDB\$LEGACY_FLAG = 1" ;;
     udr) base=tavUDR prefix=tavUDR entry_where="RDB\$ENTRYPOINT STARTING WITH 'tavUDR!'" ;;

@@ -268,4 +268,6 @@ else
 fi
 
 echo "$passed passed, $failed failed, $skipped skipped"
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] || exit 1
+# Without a server its part is skipped as every suite's is.
+server_or_skip

@@ -15,10 +15,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=upgrade-steps.sh
 . "$src/test/dba/upgrade-steps.sh"
 
-if ! server_installed; then
-    echo "SKIPPED: no Firebird server (firebird3.0-server)"
-    exit 77
-fi
+server_or_skip
 scripts_dir=$(fb_scripts_dir)
 old_script=$src/test/dba/1.4.0/tavUDR.sql
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-upgrade.XXXXXX")

@@ -22,6 +22,10 @@
 #
 #   server_installed           whether the engine has a SuperServer to
 #                              start (fb_probe FIREBIRD_SERVER)
+#   server_or_skip             the one answer of every test that starts a
+#                              server where the engine has none: prints
+#                              "SKIPPED: no Firebird server ..." and exits
+#                              77 (skipped, for CTest)
 #   module_root                $root ($tmp/root) made with $module and
 #                              $udr_module in private directories under
 #                              $tmp, the engine's lock and temporary files
@@ -92,6 +96,16 @@ server_installed() {
     local server
     server=$(fb_probe FIREBIRD_SERVER)
     [ -n "$server" ] && [ -x "$(fb_installed_file "$server")" ]
+}
+
+server_or_skip() {
+    server_installed && return 0
+    if [ -z "${FB_DEBROOT:-}${FB_HOME:-}" ]; then
+        echo "SKIPPED: no Firebird server on this machine (apt-get install ${FB_SERVER_PACKAGES[*]})"
+    else
+        echo "SKIPPED: no Firebird server in this engine (${FB_HOME:-$FB_DEBROOT})"
+    fi
+    exit 77
 }
 
 module_root() {

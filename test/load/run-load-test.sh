@@ -20,7 +20,7 @@
 # Elsewhere it reads what the run appended to the system's log.
 #
 # With FB_DEBROOT set, the server is the engine of that Debian root
-# (tools/fbenv4.sh), with the run's log directory mounted as its log
+# (tools/fbenv.sh), with the run's log directory mounted as its log
 # directory; the clients stay this machine's.
 set -euo pipefail
 fb_log_dir=/var/log/firebird
@@ -39,7 +39,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 
 # shellcheck source=../lib/server.sh
 . "$src/test/lib/server.sh"
-server_installed || { echo "no Firebird server: install firebird3.0-server" >&2; exit 1; }
+server_or_skip
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-load.XXXXXX")
 server_pid=

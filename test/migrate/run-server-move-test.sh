@@ -54,10 +54,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib.sh
 . "$src/test/migrate/lib.sh"
 
-if ! server_installed; then
-    echo "SKIPPED: no Firebird server (firebird3.0-server)"
-    exit 77
-fi
+server_or_skip
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavudf-server-move.XXXXXX")
 server_pid= client_pids=()
