@@ -26,7 +26,7 @@
 #
 # With DEB_FIREBIRD=4.0 the package is the Debian 13 one for its Firebird 4.0
 # (tavudf_VERSION+deb13, preset package-deb13) and the root the Debian 13
-# one of the Firebird 4.0 tests (made by build/release/test/engines/fb4 ensure).
+# one of the Firebird 4.0 tests (made by that engine's root test).
 #
 # Exits 77 after "SKIPPED: <reason>" when the machine cannot run a step.
 set -euo pipefail
@@ -142,9 +142,9 @@ cmd_root() {
     reason=$(debroot_skip_reason)
     [ -z "$reason" ] || skip "$reason"
     if [ "$series" = 4.0 ]; then
-        # Made (and brought up to date) by the fb4.root test before this one;
+        # Made (and brought up to date) by its engine's root test before this one;
         # other tests may be running on it.
-        [ -e "$root/.debroot-complete" ] || skip "no Debian 13 root in $root (made by the fb4.root test)"
+        [ -e "$root/.debroot-complete" ] || skip "no Debian 13 root in $root (made by the root test of its engine)"
     else
         local suite=${DEB_SUITE:-bookworm}
         debroot_ensure "$suite" "$root" firebird3.0-server ||

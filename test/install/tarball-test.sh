@@ -8,7 +8,7 @@
 #   tarball-test.sh contents PKG_DIR VERSION ARCH   its name, entries, owners, modes,
 #                                                   and what its modules need of the
 #                                                   system (test/unit/check_floor.cmake)
-#   tarball-test.sh fb5 PKG_DIR VERSION ROOT_DIR FIREBIRD_TARBALL
+#   tarball-test.sh installed PKG_DIR VERSION ROOT_DIR FIREBIRD_TARBALL
 #                                                   Firebird installed from its release
 #                                                   tarball FIREBIRD_TARBALL with its
 #                                                   own install.sh in a fresh Debian 12
@@ -78,7 +78,7 @@ cmd_contents() {
     done
 }
 
-cmd_fb5() {
+cmd_installed() {
     local version=$2 root=$3 firebird=$4 reason
     the_tarball "$1" "$version" x86_64
     # The Debian 12 root that Firebird 5's tarball runs in, shared with the
@@ -91,7 +91,7 @@ cmd_fb5() {
     [ -f "$firebird" ] || skip "no Firebird release tarball $firebird"
     if ! fb5root_ensure "$root"; then
         [ -e "$root/.debroot-complete" ] || skip "no Debian 12 root in $root (is the archive reachable?)"
-        echo "fb5: the archive could not be reached; $root is used as it was"
+        echo "the archive could not be reached; $root is used as it was"
     fi
     # The server that install.sh starts listens on Firebird's port 3050 and
     # looks for other running servers: in a network and process namespace of
@@ -107,6 +107,6 @@ cmd_fb5() {
 cmd=${1:-}
 shift || true
 case $cmd in
-    make|contents|fb5) "cmd_$cmd" "$@" ;;
+    make|contents|installed) "cmd_$cmd" "$@" ;;
     *) fail "unknown step '$cmd'" ;;
 esac
