@@ -62,19 +62,23 @@ if(NOT found STREQUAL "${TAVUDR_FUNCTIONS}")
   message(FATAL_ERROR "tavUDR.sql declares ${found}, scripts.cmake lists ${TAVUDR_FUNCTIONS}")
 endif()
 
-# A module's source without one of its parts.
+# A module's source without one of its parts: the generator refuses it,
+# naming the part (every other source as it is).
+set(broken "${CMAKE_CURRENT_BINARY_DIR}/check_scripts/broken")
+file(REMOVE_RECURSE "${broken}")
+file(GLOB sources "${SOURCE_DIR}/*")
+file(COPY ${sources} DESTINATION "${broken}")
 file(READ "${SOURCE_DIR}/tavUDR-verify.sql.in" source)
 string(REPLACE "\n-- @CAUSES\n" "\n" source "${source}")
-set(broken "${CMAKE_CURRENT_BINARY_DIR}/check_scripts/broken")
-file(MAKE_DIRECTORY "${broken}")
 file(WRITE "${broken}/tavUDR-verify.sql.in" "${source}")
-file(COPY "${SOURCE_DIR}/verify-common.sql.in" "${SOURCE_DIR}/make-script.cmake"
-     "${SOURCE_DIR}/scripts.cmake" DESTINATION "${broken}")
 execute_process(COMMAND ${CMAKE_COMMAND} -DSCRIPT=tavUDR-verify -DVERSION=${VERSION}
                         -DSOURCE_DIR=${broken} -DOUTPUT=${broken}/tavUDR-verify.sql
                         -P ${broken}/make-script.cmake
-                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE error)
 if(rc EQUAL 0 OR EXISTS "${broken}/tavUDR-verify.sql")
   message(FATAL_ERROR "make-script.cmake made a script from a source without its CAUSES part")
+endif()
+if(NOT error MATCHES "@CAUSES@")
+  message(FATAL_ERROR "make-script.cmake failed, but not for the missing CAUSES part: ${error}")
 endif()
 message(STATUS "${SCRIPTS}: made from their sources, complete")
