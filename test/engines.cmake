@@ -19,6 +19,8 @@
 #                                 packages, engine, runs_in, expected,
 #                                 legacy, server, timeout, suites; lists
 #                                 as CMake lists, "-" as empty)
+#   tav_engine_starts_server(OUT NAME)
+#                                 whether its SuperServer may be started
 #   tav_engine_test_name(OUT NAME SUFFIX)
 #                                 NAME.SUFFIX, or SUFFIX alone on the engine
 #                                 of this machine's packages (obtain
@@ -189,14 +191,27 @@ function(_tav_build_engines out)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
+# tav_engine_starts_server(OUT NAME): whether the tests may start the
+# engine's SuperServer (its server column); where they may but the engine
+# has none to start, each such test skips (test/lib/server.sh
+# server_or_skip).
+function(tav_engine_starts_server out name)
+  tav_engine_get(server ${name} server)
+  if(server STREQUAL "private")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(tav_engines out suite)
   set(names "")
   _tav_build_engines(rows)
   foreach(name IN LISTS rows)
     tav_engine_get(suites ${name} suites)
-    tav_engine_get(server ${name} server)
+    tav_engine_starts_server(server ${name})
     # The suites that start the engine's server need one.
-    if(suite IN_LIST suites AND (server STREQUAL "private" OR NOT suite MATCHES "^(load|dba)"))
+    if(suite IN_LIST suites AND (server OR NOT suite MATCHES "^(load|dba)"))
       list(APPEND names ${name})
     endif()
   endforeach()
