@@ -134,33 +134,47 @@ cmd_lintian() {
     echo "changelog: $entries"
 }
 
-cmd_root() {
-    the_deb "$1" "$2"
-    local root=$3 reason port
+# the_root ROOT SUITE: ROOT, a Debian SUITE root with the server, made here
+# once (Debian 13's: made by its engine's root test, other tests may be
+# running on it).
+the_root() {
+    local root=$1 suite=$2 reason
     # shellcheck source=../../tools/debroot.sh
     . "$src/tools/debroot.sh"
     reason=$(debroot_skip_reason)
     [ -z "$reason" ] || skip "$reason"
     if [ "$series" = 4.0 ]; then
-        # Made (and brought up to date) by its engine's root test before this one;
-        # other tests may be running on it.
         [ -e "$root/.debroot-complete" ] || skip "no Debian 13 root in $root (made by the root test of its engine)"
     else
-        local suite=${DEB_SUITE:-bookworm}
         debroot_ensure "$suite" "$root" firebird3.0-server ||
             skip "no Debian root of $suite (debootstrap of $suite failed: no archive?)"
         chroot "$root" dpkg-query -W -f='${Package} ${Version}\n' libc6 firebird3.0-server-core
     fi
-    # A loopback port of its own (the root shares this machine's network).
+}
+
+# in_root ROOT [--bind FROM:TO]... -- SCRIPT ARGS...: SCRIPT of this folder
+# run inside ROOT with the package's folder (/srv/tavudf-pkg), this folder
+# and test/lib mounted, and as its last argument a loopback port of its own
+# (the root shares this machine's network).
+in_root() {
+    local root=$1 binds=() port rc=0
+    shift
+    while [ "$1" != -- ]; do binds+=("$1" "$2"); shift 2; done
+    shift
     # shellcheck source=../../tools/fbenv.sh
     . "$src/tools/fbenv.sh"
     port=$(fb_free_port) || fail "no free loopback port"
-    local rc=0
     debroot_run "$root" --bind "$(dirname "$deb"):/srv/tavudf-pkg" --bind "$here:/srv/tavudf-test" \
-        --bind "$src/test/lib:/srv/tavudf-lib" -- \
-        bash /srv/tavudf-test/deb-in-root.sh "/srv/tavudf-pkg/$(basename "$deb")" "$port" || rc=$?
+        --bind "$src/test/lib:/srv/tavudf-lib" "${binds[@]}" -- \
+        bash "/srv/tavudf-test/$1" "${@:2}" "$port" || rc=$?
     fb_release_port "$port"
     return $rc
+}
+
+cmd_root() {
+    the_deb "$1" "$2"
+    the_root "$3" "${DEB_SUITE:-bookworm}"
+    in_root "$3" -- deb-in-root.sh "/srv/tavudf-pkg/$(basename "$deb")"
 }
 
 # The previous release: the second "## X.Y.Z - DATE" of CHANGELOG.md.
@@ -198,27 +212,12 @@ cmd_previous() {
 
 cmd_upgrade() {
     the_deb "$1" "$2"
-    local root=$3 prev_dir=$4 version reason port old
-    version=$(previous_version)
-    old=$prev_dir/tavudf_${version}_${arch}.deb
+    local root=$3 prev_dir=$4 old
+    old=$prev_dir/tavudf_$(previous_version)_${arch}.deb
     [ -f "$old" ] || skip "no package $old (package.deb.previous did not make it)"
-    # shellcheck source=../../tools/debroot.sh
-    . "$src/tools/debroot.sh"
-    reason=$(debroot_skip_reason)
-    [ -z "$reason" ] || skip "$reason"
-    debroot_ensure bookworm "$root" firebird3.0-server ||
-        skip "no Debian root of bookworm (debootstrap failed: no archive?)"
-    # shellcheck source=../../tools/fbenv.sh
-    . "$src/tools/fbenv.sh"
-    port=$(fb_free_port) || fail "no free loopback port"
-    local rc=0
-    debroot_run "$root" --bind "$(dirname "$deb"):/srv/tavudf-pkg" --bind "$prev_dir:/srv/tavudf-prev" \
-        --bind "$here:/srv/tavudf-test" --bind "$src/test/lib:/srv/tavudf-lib" \
-        --bind "$src/test/dba:/srv/tavudf-dba" -- \
-        bash /srv/tavudf-test/deb-upgrade-in-root.sh "/srv/tavudf-prev/$(basename "$old")" \
-        "/srv/tavudf-pkg/$(basename "$deb")" "$port" || rc=$?
-    fb_release_port "$port"
-    return $rc
+    the_root "$root" bookworm
+    in_root "$root" --bind "$prev_dir:/srv/tavudf-prev" --bind "$src/test/dba:/srv/tavudf-dba" -- \
+        deb-upgrade-in-root.sh "/srv/tavudf-prev/$(basename "$old")" "/srv/tavudf-pkg/$(basename "$deb")"
 }
 
 cmd=$1

@@ -185,9 +185,10 @@ expected_check() {
         shift
     done
     own=$1
-    for f in "$@"; do
-        if expected_exists "$f"; then expected=$f; break; fi
-    done
+    # The first that exists, and those after it (what it may apply to).
+    local from=("$@")
+    while [ ${#from[@]} -gt 0 ] && ! expected_exists "${from[0]}"; do from=("${from[@]:1}"); done
+    [ ${#from[@]} -eq 0 ] || expected=${from[0]}
     comparable=$actual.compared
     expected_comparable "$actual" "$rules" > "$comparable" || return 2
     rc=0
@@ -223,7 +224,7 @@ expected_check() {
         return 1
     fi
     rc=0
-    expected_resolve "$actual.expected" "$expected" "${@:$(( $(expected_index "$expected" "$@") + 1 ))}" || rc=$?
+    expected_resolve "$actual.expected" "${from[@]}" || rc=$?
     [ "$rc" -eq 0 ] || return 2
     if ! diff -u --label "${expected#"$src/"}" --label "this run" "$actual.expected" "$comparable"; then
         echo "FAILED: $what against ${expected#"$src/"} (run with --accept after checking the diff)" >&2
@@ -248,15 +249,4 @@ expected_of_an_engine() {
         [[ $rel != "$d/"* ]] || return 0
     done
     return 1
-}
-
-# expected_index FILE CANDIDATE...: the place (1, 2, ...) of FILE among them.
-expected_index() {
-    local file=$1 i=0 f
-    shift
-    for f in "$@"; do
-        i=$((i + 1))
-        [ "$f" != "$file" ] || { echo "$i"; return; }
-    done
-    echo 0
 }
