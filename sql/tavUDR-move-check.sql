@@ -438,6 +438,17 @@ BEGIN
     N = N + 1;
     IF (N <= 900) THEN
       DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEX ' || N, INDEX_NAME);
+    -- Firebird 3 keeps a name's characters beyond U+FFFF cut to 16 bits:
+    -- the name read back then finds no index, and no ALTER INDEX could
+    -- rebuild it.
+    IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = :INDEX_NAME)) THEN
+    BEGIN
+      TAVUDR_MOVE_CHECK_SQL = 'index ' || SHOWN(INDEX_NAME) || ' has a name this server cannot look up again '
+        || '(on Firebird 3, characters beyond U+FFFF): the move could not rebuild it. Its owner '
+        || 'drops it and creates it again under another name, then run the move again.';
+      SUSPEND;
+      REASON = COALESCE(REASON, 'an index cannot be named');
+    END
   END
   DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEXES', MINVALUE(N, 900));
   IF (N > 900) THEN

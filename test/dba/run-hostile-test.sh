@@ -51,7 +51,7 @@ echo "engine: Firebird $major (${TAVUDF_ENGINE:-the engine of this machine}); le
 section() {
     awk -v want="-- $2:" '
         /^-- (as SYSDBA|as BOB|after, as SYSDBA):$/ { on = ($0 == want); next }
-        /^-- (base|gc|since|run|exit|expect|absent|then expect|then absent):/ { on = 0; next }
+        /^-- (base|gc|since|until|run|exit|expect|absent|then expect|then absent):/ { on = 0; next }
         on' "$1"
 }
 # directive FILE NAME: the values of the lines "-- NAME: VALUE", one a line.
@@ -85,9 +85,15 @@ failed=0 passed=0 skipped=0
 for file in "$cases"/*.sql; do
     name=$(basename "$file" .sql)
     base=$(directive "$file" base) gc=$(directive "$file" gc) since=$(directive "$file" since)
+    until=$(directive "$file" until)
     script=$(directive "$file" run) want_exit=$(directive "$file" exit)
     if [ "${since:-3}" -gt "$major" ]; then
         echo "skipped $name: Firebird $since and later"
+        skipped=$((skipped + 1))
+        continue
+    fi
+    if [ "${until:-99}" -lt "$major" ]; then
+        echo "skipped $name: Firebird $until and earlier"
         skipped=$((skipped + 1))
         continue
     fi
