@@ -71,6 +71,7 @@
  *   6. POWER, the version stamps, the grants of the new routines
  *   7. The indexes: their keys computed with the routines, then rebuilt
  *   8. Committed: the report
+ *   9. The index guard's first look
  */
 SET BAIL ON;
 SET AUTODDL OFF;
@@ -759,376 +760,348 @@ COMMENT ON FUNCTION TAV_VERSION IS 'the version of the module the server has loa
 
 -- == 5. The index guard
 /*
- * The index guard: a DDL trigger that refuses an expression index, and on
- * Firebird 5 and later a partial index, that may reach a UDR routine while
- * this database's garbage collector runs in the background, where the
- * server would crash when it collects old versions of that table's rows
- * (Firebird's issue 6843).  It fires after every CREATE INDEX and ALTER
- * INDEX, whoever runs them, and makes the statement fail with its cause and
- * the fix.  The dependencies of a new index are written only at the COMMIT,
- * so it reads the expression's and the condition's BLR: an index may reach
- * a routine where that names a function other than a legacy one, a
- * procedure, a package, a view, a computed column or a domain (code and
- * columns that an ALTER could later make reach one).  On Firebird 6 a new
- * index's row is visible only at the COMMIT: TAV_INDEX_GUARD_COMMIT checks
- * it then.  From Firebird 4 on both run with the rights of their owner (SQL
- * SECURITY DEFINER), who can tell how the collector runs; on Firebird 3 an
- * ordinary user cannot, and such an index of theirs is refused.  Neither
- * calls a function that a user could declare.  The exception
- * TAV_INDEX_GUARD carries the refusal (USAGE for PUBLIC: it is raised in
- * whoever's statement).  gbak's restore does not fire them.  The drop
- * script removes all three.
+ * The index guard: no expression index, and on Firebird 5 and later no
+ * partial index, that may reach a UDR routine is committed while this
+ * database's garbage collector runs in the background, where the server
+ * would crash when it collects old versions of that table's rows
+ * (Firebird's issue 6843), whoever makes it and in whatever order.
+ *
+ * An index may reach a routine where its expression's or condition's BLR
+ * names a function other than a legacy one, a procedure, a package, a
+ * view, a computed column or a domain (code and definitions that an ALTER
+ * could make reach one).  What an index names can change under it: a legacy
+ * function altered into a routine, a column dropped and added again
+ * COMPUTED BY, in the same transaction as the index or a later one (the
+ * dependencies that would refuse that are written only at the COMMIT).  So
+ * TAV_INDEX_GUARD_SCAN looks at every active index with an expression or a
+ * condition, not at the statement: it reads each BLR byte by byte, looks up
+ * every name it could hold in the catalogue, and refuses an index that may
+ * reach a routine unless it is one it accepted before (TAV_INDEX_GUARD_KNOWN:
+ * the same table, name and BLR) or the collector does not run in the
+ * background.  It runs
+ *   - after every statement that creates or alters an index, a function, a
+ *     table, a view, a domain, a procedure or a package
+ *     (TAV_INDEX_GUARD), which fails with the cause and the fix;
+ *   - at the COMMIT of each transaction that ran such a statement
+ *     (TAV_INDEX_GUARD_COMMIT; on Firebird 6 a new index's row is visible
+ *     only then), which fails the same way, at every COMMIT, until the
+ *     index is gone.  Which transactions those are, TAV_INDEX_GUARD_DDL
+ *     holds; a COMMIT of any other costs one lookup there.
+ * Its state is in those two tables, which only their owner and the guard
+ * may write.  From Firebird 4 on the triggers run with the rights of their
+ * owner (SQL SECURITY DEFINER), who can tell how the collector runs; on
+ * Firebird 3 an ordinary user cannot, and a new index of theirs that may
+ * reach a routine is refused.  It calls built-in functions only in forms no
+ * declaration can take the place of.  The exception TAV_INDEX_GUARD carries
+ * the refusal (USAGE for PUBLIC: it is raised in whoever's statement).
+ * gbak's restore does not fire the triggers.  The drop script removes all
+ * of it.
  */
+-- Its names, where they are taken, must be the guard's own: an object of
+-- another user under one of them would be the guard's state, or its code
+-- run for every user.
+SET BAIL ON;
+SET TERM ^;
+EXECUTE BLOCK RETURNS (TAVUDR_MOVE_SQL VARCHAR(300) CHARACTER SET UTF8) AS
+  DECLARE WHAT VARCHAR(20);
+  DECLARE NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE N INTEGER = 0;
+  DECLARE REFUSED DATE;
+  -- Whose code this script may run with its runner's rights: SYSDBA's, the
+  -- database owner's, and that of the users granted RDB$ADMIN in it.  Code
+  -- of anyone else runs, when this script runs it, with the rights of the
+  -- DBA who runs the script (PSQL runs as its caller on Firebird 3.0), and
+  -- so could grant its owner anything.
+  DECLARE FUNCTION TRUSTED_USER (WHO VARCHAR(63) CHARACTER SET UTF8) RETURNS BOOLEAN AS
+  BEGIN
+    RETURN WHO = 'SYSDBA'
+      OR WHO = (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE)
+      OR EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES
+                 WHERE RDB$RELATION_NAME = 'RDB$ADMIN' AND RDB$PRIVILEGE = 'M'
+                   AND RDB$USER = :WHO AND RDB$USER_TYPE = 8);
+  END
+BEGIN
+  FOR SELECT 'table', TRIM(TRAILING FROM RDB$RELATION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
+      FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('TAV_INDEX_GUARD_DDL', 'TAV_INDEX_GUARD_KNOWN')
+      UNION ALL
+      SELECT 'procedure', TRIM(TRAILING FROM RDB$PROCEDURE_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
+      FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'TAV_INDEX_GUARD_SCAN' AND RDB$PACKAGE_NAME IS NULL
+      UNION ALL
+      SELECT 'exception', TRIM(TRAILING FROM RDB$EXCEPTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
+      FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = 'TAV_INDEX_GUARD'
+      INTO WHAT, NAME, OWNER_NAME
+  DO
+    IF (NOT TRUSTED_USER(OWNER_NAME)) THEN
+    BEGIN
+      N = N + 1;
+      TAVUDR_MOVE_SQL = 'the ' || WHAT || ' ' || NAME || ' is ' || OWNER_NAME || '''s, not the index guard''s: '
+        || 'drop it (or have its owner drop it) first';
+      SUSPEND;
+    END
+  IF (N > 0) THEN
+    REFUSED = CAST('stopped, having changed nothing: a name of the index guard is taken' AS DATE);
+END^
+SET TERM ;^
 CREATE OR ALTER EXCEPTION TAV_INDEX_GUARD 'tavUDR index guard: index refused';
 GRANT USAGE ON EXCEPTION TAV_INDEX_GUARD TO PUBLIC;
 SET TERM ^;
-CREATE OR ALTER TRIGGER TAV_INDEX_GUARD ACTIVE AFTER CREATE INDEX OR ALTER INDEX POSITION 32000 AS
-  -- tavUDR index guard
-  DECLARE IX_SCHEMA VARCHAR(63) CHARACTER SET UTF8;
-  DECLARE IX_NAME VARCHAR(63) CHARACTER SET UTF8;
-  DECLARE WHY VARCHAR(1000) CHARACTER SET UTF8;
-  DECLARE K INTEGER;
-
-  -- Why the BLR B may reach a routine (NULL: it names nothing but columns
-  -- that are not computed, built-ins, collations and character sets).  Each
-  -- object is looked for as its BLR names it: a verb, the name's length in
-  -- one byte, the name.  Firebird 6 names objects of another schema with
-  -- blr_relation3 (148) and blr_domain_name3 (32): then any such name counts.
-  DECLARE FUNCTION REACH (B VARCHAR(32000) CHARACTER SET OCTETS)
-    RETURNS VARCHAR(300) CHARACTER SET UTF8
-  AS
-    DECLARE BYTES VARCHAR(256) CHARACTER SET OCTETS
-      = x'000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9FA0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF';
-    DECLARE T VARCHAR(63) CHARACTER SET UTF8;
-    DECLARE W VARCHAR(20);
-    DECLARE N VARCHAR(252) CHARACTER SET OCTETS;
-    DECLARE P VARCHAR(252) CHARACTER SET OCTETS;
-    DECLARE LN VARCHAR(1) CHARACTER SET OCTETS;
-    DECLARE LP VARCHAR(1) CHARACTER SET OCTETS;
-    DECLARE POS INTEGER;
-    DECLARE LOOSE_REL BOOLEAN;
-    DECLARE LOOSE_DOM BOOLEAN;
-  BEGIN
-    IF (B IS NULL) THEN
-      RETURN NULL;
-    LOOSE_REL = POSITION(x'94' IN B) > 0;
-    LOOSE_DOM = POSITION(x'2001' IN B) > 0;
-    -- Functions but the legacy ones, and procedures: blr_function (100),
-    -- blr_procedure (124), blr_procedure2 (133), Firebird 6's
-    -- blr_invoke_function (224) ... 3 name 255; in a package blr_function2
-    -- (194), blr_procedure3 (192), blr_procedure4 (198), ... 2 package 3 name.
-    FOR SELECT CAST('function' AS VARCHAR(20)), TRIM(TRAILING FROM RDB$FUNCTION_NAME),
-               TRIM(TRAILING FROM RDB$PACKAGE_NAME)
-        FROM RDB$FUNCTIONS WHERE COALESCE(RDB$LEGACY_FLAG, 0) = 0
-        UNION ALL
-        SELECT 'procedure', TRIM(TRAILING FROM RDB$PROCEDURE_NAME), TRIM(TRAILING FROM RDB$PACKAGE_NAME)
-        FROM RDB$PROCEDURES
-        INTO W, T, P
-    DO
-    BEGIN
-      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
-      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
-      IF (P IS NULL) THEN
-      BEGIN
-        IF (POSITION(x'64' || LN || N IN B) > 0 OR POSITION(x'7C' || LN || N IN B) > 0
-            OR POSITION(x'85' || LN || N IN B) > 0 OR POSITION(x'03' || LN || N || x'FF' IN B) > 0) THEN
-          RETURN W || ' ' || T;
-      END
-      ELSE
-      BEGIN
-        LP = SUBSTRING(BYTES FROM OCTET_LENGTH(P) + 1 FOR 1);
-        IF (POSITION(x'C2' || LP || P || LN || N IN B) > 0 OR POSITION(x'C0' || LP || P || LN || N IN B) > 0
-            OR POSITION(x'C6' || LP || P || LN || N IN B) > 0
-            OR POSITION(x'02' || LP || P || x'03' || LN || N || x'FF' IN B) > 0) THEN
-          RETURN W || ' ' || CAST(P AS VARCHAR(63) CHARACTER SET UTF8) || '.' || T;
-      END
-    END
-    -- Views: blr_relation (74), blr_relation2 (146).
-    FOR SELECT TRIM(TRAILING FROM RDB$RELATION_NAME) FROM RDB$RELATIONS
-        WHERE RDB$VIEW_BLR IS NOT NULL
-        INTO T
-    DO
-    BEGIN
-      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
-      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
-      IF (POSITION(x'4A' || LN || N IN B) > 0 OR POSITION(x'92' || LN || N IN B) > 0
-          OR (LOOSE_REL AND POSITION(LN || N IN B) > 0)) THEN
-        RETURN 'view ' || T;
-    END
-    -- Computed columns of any table (a subquery may read another's):
-    -- blr_field (23), the stream, the name.  Any of them, for ALTER TABLE may
-    -- give a harmless one a routine later.
-    FOR SELECT DISTINCT TRIM(TRAILING FROM RF.RDB$FIELD_NAME)
-        FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
-        WHERE F.RDB$COMPUTED_BLR IS NOT NULL
-        INTO T
-    DO
-    BEGIN
-      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
-      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
-      POS = POSITION(LN || N IN B);
-      WHILE (POS > 0) DO
-      BEGIN
-        IF (POS > 2) THEN
-          IF (SUBSTRING(B FROM POS - 2 FOR 1) = x'17') THEN
-            RETURN 'computed column ' || T;
-        POS = POSITION(LN || N, B, POS + 1);
-      END
-    END
-    -- Casts to a domain (its CHECK may reach one): blr_domain_name (18),
-    -- blr_domain_name2 (19), with blr_domain_full (1).
-    IF (POSITION(x'1201' IN B) > 0 OR POSITION(x'1301' IN B) > 0 OR LOOSE_DOM) THEN
-      FOR SELECT TRIM(TRAILING FROM RDB$FIELD_NAME) FROM RDB$FIELDS
-          WHERE RDB$COMPUTED_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
-          INTO T
-      DO
-      BEGIN
-        N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
-        LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
-        IF (POSITION(x'1201' || LN || N IN B) > 0 OR POSITION(x'1301' || LN || N IN B) > 0
-            OR (LOOSE_DOM AND POSITION(LN || N IN B) > 0)) THEN
-          RETURN 'domain ' || T;
-      END
-    RETURN NULL;
-  END
-
-  -- Why this database's collector may run in the background (NULL: it does
-  -- not).  MON$ATTACHMENTS and RDB$CONFIG show it only to the owner and the
-  -- administrators, and on Firebird 4 and later to this trigger.
-  DECLARE FUNCTION COLLECTOR RETURNS VARCHAR(300) CHARACTER SET UTF8
-  AS
-    DECLARE G INTEGER;
-    DECLARE P VARCHAR(100);
-  BEGIN
-    -- (a sub-routine cannot call another on Firebird 3: each reads the
-    -- version itself)
-    EXECUTE STATEMENT 'SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 1 '
-      || 'AND MON$USER = ''Garbage Collector''' INTO G;
-    IF (G > 0) THEN
-      RETURN 'its garbage collector runs in the background';
-    IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN'
-        OR EXISTS (SELECT 1 FROM MON$DATABASE WHERE TRIM(TRAILING FROM MON$OWNER) = CURRENT_USER)) THEN
-      RETURN NULL;
-    IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.') THEN
-    BEGIN
-      P = NULL;
-      BEGIN
-        EXECUTE STATEMENT 'SELECT FIRST 1 LOWER(TRIM(RDB$CONFIG_VALUE)) FROM RDB$CONFIG '
-          || 'WHERE RDB$CONFIG_NAME = ''GCPolicy''' INTO P;
-        WHEN ANY DO P = NULL;
-      END
-      IF (P = 'cooperative') THEN
-        RETURN NULL;
-      IF (P IS NOT NULL) THEN
-        RETURN 'its GCPolicy is ' || P;
-    END
-    RETURN CURRENT_USER || ' cannot see how its garbage collector runs (ask its owner to make the '
-      || 'index)';
-  END
-
-  -- The expression's and the condition's BLR of index S.I, in one string
-  -- (a match across the seam can only refuse more), where it is active and
-  -- has either; SEEN is FALSE where its row is not visible yet, TOO_LONG
-  -- TRUE where they are too long to look into.
-  DECLARE PROCEDURE INDEX_BLR (S VARCHAR(63) CHARACTER SET UTF8, I VARCHAR(63) CHARACTER SET UTF8)
-    RETURNS (B VARCHAR(32000) CHARACTER SET OCTETS, SEEN BOOLEAN, TOO_LONG BOOLEAN)
-  AS
-    DECLARE V VARCHAR(60);
-    DECLARE MAJOR INTEGER;
-    DECLARE Q VARCHAR(500);
-    DECLARE EB BLOB SUB_TYPE BINARY;
-    DECLARE CB BLOB SUB_TYPE BINARY;
-    DECLARE INACTIVE SMALLINT;
-  BEGIN
-    V = RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION');
-    MAJOR = CAST(SUBSTRING(V FROM 1 FOR POSITION('.' IN V) - 1) AS INTEGER);
-    B = NULL;
-    SEEN = FALSE;
-    TOO_LONG = FALSE;
-    -- RDB$CONDITION_BLR from Firebird 5 on, RDB$SCHEMA_NAME from 6 on.
-    Q = 'SELECT RDB$EXPRESSION_BLR, ' || IIF(MAJOR >= 5, 'RDB$CONDITION_BLR', 'NULL')
-      || ', RDB$INDEX_INACTIVE FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?'
-      || IIF(MAJOR >= 6, ' AND RDB$SCHEMA_NAME IS NOT DISTINCT FROM ?', ' AND ? IS NULL');
-    FOR EXECUTE STATEMENT (Q) (I, S) INTO EB, CB, INACTIVE DO
-    BEGIN
-      SEEN = TRUE;
-      IF (COALESCE(INACTIVE, 0) = 0 AND (EB IS NOT NULL OR CB IS NOT NULL)) THEN
-      BEGIN
-        IF (COALESCE(OCTET_LENGTH(EB), 0) + COALESCE(OCTET_LENGTH(CB), 0) > 31000) THEN
-          TOO_LONG = TRUE;
-        ELSE
-          B = COALESCE(CAST(EB AS VARCHAR(16000) CHARACTER SET OCTETS), x'') || x'00'
-              || COALESCE(CAST(CB AS VARCHAR(16000) CHARACTER SET OCTETS), x'');
-      END
-    END
-    SUSPEND;
-  END
-  DECLARE B VARCHAR(32000) CHARACTER SET OCTETS;
-  DECLARE SEEN BOOLEAN;
-  DECLARE TOO_LONG BOOLEAN;
-  DECLARE R VARCHAR(300) CHARACTER SET UTF8;
-  DECLARE GC VARCHAR(300) CHARACTER SET UTF8;
+EXECUTE BLOCK AS
 BEGIN
-  IX_SCHEMA = NULL;
-  IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT SIMILAR TO '[345].%') THEN
-    IX_SCHEMA = RDB$GET_CONTEXT('DDL_TRIGGER', 'SCHEMA_NAME');
-  IX_NAME = RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME');
-  -- WHY: the refusal of index IX_SCHEMA.IX_NAME; NULL where it is inactive,
-  -- has neither an expression nor a condition, may not reach a routine, or
-  -- where the collector does not run in the background; '' where its row
-  -- is not visible yet.
-  EXECUTE PROCEDURE INDEX_BLR (IX_SCHEMA, IX_NAME) RETURNING_VALUES B, SEEN, TOO_LONG;
-  WHY = NULL;
-  R = NULL;
-  IF (NOT SEEN) THEN
-    WHY = '';
-  ELSE IF (TOO_LONG) THEN
-    R = 'an expression too long to look into';
-  ELSE IF (B IS NOT NULL) THEN
-    R = REACH(B);
-  IF (R IS NOT NULL) THEN
-  BEGIN
-    GC = COLLECTOR();
-    IF (GC IS NOT NULL) THEN
-      WHY = 'tavUDR index guard: index ' || COALESCE(IX_SCHEMA || '.', '') || IX_NAME
-        || ' may call a routine (' || R || '), and in this database ' || GC || ': the server '
-        || 'crashes when its garbage collector, running in the background, meets a UDR routine '
-        || 'in an index (Firebird issue 6843). Give the database GCPolicy = cooperative in '
-        || 'databases.conf and reopen it, then make the index (README.md, "The garbage '
-        || 'collector")';
-  END
-  IF (WHY = '') THEN
-  BEGIN
-    -- Its row is not visible yet (Firebird 6's CREATE INDEX): checked at
-    -- the COMMIT.
-    K = COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD N') AS INTEGER), 0) + 1;
-    RDB$SET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD N', K);
-    RDB$SET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD S' || K, IX_SCHEMA);
-    RDB$SET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD I' || K, IX_NAME);
-  END
-  ELSE IF (WHY IS NOT NULL) THEN
-    EXCEPTION TAV_INDEX_GUARD WHY;
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TAV_INDEX_GUARD_DDL')) THEN
+    EXECUTE STATEMENT 'CREATE TABLE TAV_INDEX_GUARD_DDL (TX BIGINT NOT NULL)';
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TAV_INDEX_GUARD_KNOWN')) THEN
+    EXECUTE STATEMENT 'CREATE TABLE TAV_INDEX_GUARD_KNOWN (SCHEMA_NAME VARCHAR(63) CHARACTER SET UTF8, '
+      || 'RELATION_NAME VARCHAR(63) CHARACTER SET UTF8 NOT NULL, INDEX_NAME VARCHAR(63) CHARACTER SET UTF8 NOT NULL, '
+      || 'BLR VARCHAR(32000) CHARACTER SET OCTETS)';
 END^
-CREATE OR ALTER TRIGGER TAV_INDEX_GUARD_COMMIT INACTIVE ON TRANSACTION COMMIT POSITION 32000 AS
+SET TERM ;^
+COMMENT ON TABLE TAV_INDEX_GUARD_DDL IS 'tavUDR index guard: transactions whose COMMIT it checks';
+COMMENT ON TABLE TAV_INDEX_GUARD_KNOWN IS 'tavUDR index guard: the indexes that may reach a routine it accepted';
+SET TERM ^;
+CREATE OR ALTER PROCEDURE TAV_INDEX_GUARD_SCAN (ACCEPT_ALL BOOLEAN)
+  RETURNS (WHY VARCHAR(3000) CHARACTER SET UTF8)
+AS
   -- tavUDR index guard
+  DECLARE V VARCHAR(60);
+  DECLARE MAJOR INTEGER;
+  DECLARE Q VARCHAR(1000);
   DECLARE IX_SCHEMA VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE IX_TABLE VARCHAR(63) CHARACTER SET UTF8;
   DECLARE IX_NAME VARCHAR(63) CHARACTER SET UTF8;
-  DECLARE WHY VARCHAR(1000) CHARACTER SET UTF8;
-  DECLARE K INTEGER;
+  DECLARE EB BLOB SUB_TYPE BINARY;
+  DECLARE CB BLOB SUB_TYPE BINARY;
+  DECLARE B VARCHAR(32000) CHARACTER SET OCTETS;
+  DECLARE R VARCHAR(1200) CHARACTER SET UTF8;
+  DECLARE GC VARCHAR(300) CHARACTER SET UTF8;
+  DECLARE GC_ASKED BOOLEAN = FALSE;
+  DECLARE MORE INTEGER = 0;
+  DECLARE KEPT BOOLEAN;
 
   -- Why the BLR B may reach a routine (NULL: it names nothing but columns
-  -- that are not computed, built-ins, collations and character sets).  Each
-  -- object is looked for as its BLR names it: a verb, the name's length in
-  -- one byte, the name.  Firebird 6 names objects of another schema with
-  -- blr_relation3 (148) and blr_domain_name3 (32): then any such name counts.
+  -- that are not computed, legacy functions, built-ins, collations and
+  -- character sets).  Every byte that could begin a name's verb is read as
+  -- one: the verb, the name's length in one byte, the name (a function
+  -- blr_function (100), a procedure blr_procedure (124) or blr_procedure2
+  -- (133), Firebird 6's blr_invoke_function (224) ... 3 name 255; in a
+  -- package blr_function2 (194), blr_procedure3 (192), blr_procedure4 (198),
+  -- ... 2 package 3 name; a view blr_relation (74) or blr_relation2 (146);
+  -- a computed column blr_field (23), the stream, the name; a domain
+  -- blr_domain_name (18) or blr_domain_name2 (19) with blr_domain_full (1)),
+  -- and the name looked up.  A byte that is no verb at all only costs a
+  -- lookup.  Firebird 6 names objects of another schema with blr_relation3
+  -- (148) and blr_domain_name3 (32): where either appears, a name at any
+  -- byte counts as a view's or a domain's.
   DECLARE FUNCTION REACH (B VARCHAR(32000) CHARACTER SET OCTETS)
-    RETURNS VARCHAR(300) CHARACTER SET UTF8
+    RETURNS VARCHAR(1200) CHARACTER SET UTF8
   AS
     DECLARE BYTES VARCHAR(256) CHARACTER SET OCTETS
       = x'000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9FA0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF';
-    DECLARE T VARCHAR(63) CHARACTER SET UTF8;
-    DECLARE W VARCHAR(20);
-    DECLARE N VARCHAR(252) CHARACTER SET OCTETS;
-    DECLARE P VARCHAR(252) CHARACTER SET OCTETS;
-    DECLARE LN VARCHAR(1) CHARACTER SET OCTETS;
-    DECLARE LP VARCHAR(1) CHARACTER SET OCTETS;
-    DECLARE POS INTEGER;
+    DECLARE L INTEGER;
+    DECLARE P INTEGER = 1;
+    DECLARE C INTEGER;
+    DECLARE K INTEGER;
+    DECLARE NP INTEGER;
+    DECLARE LN INTEGER;
+    DECLARE LP INTEGER;
+    DECLARE N VARCHAR(255) CHARACTER SET OCTETS;
+    DECLARE PK VARCHAR(255) CHARACTER SET OCTETS;
+    DECLARE WHAT VARCHAR(20);
     DECLARE LOOSE_REL BOOLEAN;
     DECLARE LOOSE_DOM BOOLEAN;
+    DECLARE T VARCHAR(252) CHARACTER SET UTF8;
+    DECLARE TP VARCHAR(252) CHARACTER SET UTF8;
+    DECLARE BYTEWISE BOOLEAN;
+    -- the longest name in bytes: 31 on Firebird 3, 63 characters of up to
+    -- 4 bytes from 4 on
+    DECLARE MAX_NAME INTEGER;
+    DECLARE I INTEGER;
+    DECLARE Z VARCHAR(1100) CHARACTER SET UTF8;
   BEGIN
     IF (B IS NULL) THEN
       RETURN NULL;
+    MAX_NAME = IIF(RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') STARTING WITH '3.', 31, 252);
+    L = OCTET_LENGTH(B);
     LOOSE_REL = POSITION(x'94' IN B) > 0;
     LOOSE_DOM = POSITION(x'2001' IN B) > 0;
-    -- Functions but the legacy ones, and procedures: blr_function (100),
-    -- blr_procedure (124), blr_procedure2 (133), Firebird 6's
-    -- blr_invoke_function (224) ... 3 name 255; in a package blr_function2
-    -- (194), blr_procedure3 (192), blr_procedure4 (198), ... 2 package 3 name.
-    FOR SELECT CAST('function' AS VARCHAR(20)), TRIM(TRAILING FROM RDB$FUNCTION_NAME),
-               TRIM(TRAILING FROM RDB$PACKAGE_NAME)
-        FROM RDB$FUNCTIONS WHERE COALESCE(RDB$LEGACY_FLAG, 0) = 0
-        UNION ALL
-        SELECT 'procedure', TRIM(TRAILING FROM RDB$PROCEDURE_NAME), TRIM(TRAILING FROM RDB$PACKAGE_NAME)
-        FROM RDB$PROCEDURES
-        INTO W, T, P
-    DO
+    WHILE (P <= L) DO
     BEGIN
-      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
-      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
-      IF (P IS NULL) THEN
+      C = POSITION(SUBSTRING(B FROM P FOR 1) IN BYTES) - 1;
+      -- K: 1 routine, 2 packaged routine, 3 view, 4 computed column,
+      -- 5 domain; NP: where the name's length is
+      K = 0;
+      IF (C IN (100, 124, 133)) THEN
+      BEGIN K = 1; NP = P + 1; END
+      ELSE IF (C = 3) THEN
+      BEGIN K = 1; NP = P + 1; END
+      ELSE IF (C IN (194, 192, 198, 2)) THEN
+      BEGIN K = 2; NP = P + 1; END
+      ELSE IF (C IN (74, 146)) THEN
+      BEGIN K = 3; NP = P + 1; END
+      ELSE IF (C = 23) THEN
+      BEGIN K = 4; NP = P + 2; END
+      ELSE IF (C IN (18, 19) AND SUBSTRING(B FROM P + 1 FOR 1) = x'01') THEN
+      BEGIN K = 5; NP = P + 2; END
+      WHILE (K > 0 OR LOOSE_REL OR LOOSE_DOM) DO
       BEGIN
-        IF (POSITION(x'64' || LN || N IN B) > 0 OR POSITION(x'7C' || LN || N IN B) > 0
-            OR POSITION(x'85' || LN || N IN B) > 0 OR POSITION(x'03' || LN || N || x'FF' IN B) > 0) THEN
-          RETURN W || ' ' || T;
+        IF (K = 0) THEN
+          NP = P;  -- a name at any byte (Firebird 6, another schema)
+        PK = NULL;
+        IF (K = 2) THEN
+        BEGIN
+          LP = POSITION(SUBSTRING(B FROM NP FOR 1) IN BYTES) - 1;
+          PK = SUBSTRING(B FROM NP + 1 FOR LP);
+          NP = NP + 1 + LP;
+          IF (C = 2) THEN
+            IF (SUBSTRING(B FROM NP FOR 1) = x'03') THEN
+              NP = NP + 1;
+            ELSE
+              NP = L + 1;
+        END
+        LN = POSITION(SUBSTRING(B FROM NP FOR 1) IN BYTES) - 1;
+        N = NULL;
+        IF (LN > 0 AND LN <= MAX_NAME AND NP + LN <= L) THEN
+          N = SUBSTRING(B FROM NP + 1 FOR LN);
+        -- blr_invoke_function's name is followed by 255
+        IF (C IN (3, 2) AND K IN (1, 2) AND SUBSTRING(B FROM NP + 1 + LN FOR 1) IS DISTINCT FROM x'FF') THEN
+          N = NULL;
+        IF (N IS NOT NULL) THEN
+        BEGIN
+          WHAT = NULL;
+          -- The name in the catalogue's character set.  Bytes that are no
+          -- UTF8 are no name from Firebird 4 on; on Firebird 3 (UNICODE_FSS
+          -- names of at most 31 bytes) they are compared as bytes.
+          T = NULL;
+          BEGIN
+            T = CAST(N AS VARCHAR(252) CHARACTER SET UTF8);
+            WHEN ANY DO T = NULL;
+          END
+          BYTEWISE = T IS NULL AND MAX_NAME <= 31;
+          IF (K = 1) THEN
+          BEGIN
+            IF (EXISTS (SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = :T
+                          AND RDB$PACKAGE_NAME IS NULL AND COALESCE(RDB$LEGACY_FLAG, 0) = 0)
+                OR (BYTEWISE AND EXISTS (SELECT 1 FROM RDB$FUNCTIONS
+                    WHERE CAST(TRIM(TRAILING FROM RDB$FUNCTION_NAME) AS VARCHAR(255) CHARACTER SET OCTETS) = :N
+                      AND RDB$PACKAGE_NAME IS NULL AND COALESCE(RDB$LEGACY_FLAG, 0) = 0))) THEN
+              WHAT = 'function ';
+            ELSE IF (EXISTS (SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :T
+                               AND RDB$PACKAGE_NAME IS NULL)
+                     OR (BYTEWISE AND EXISTS (SELECT 1 FROM RDB$PROCEDURES
+                         WHERE CAST(TRIM(TRAILING FROM RDB$PROCEDURE_NAME) AS VARCHAR(255) CHARACTER SET OCTETS) = :N
+                           AND RDB$PACKAGE_NAME IS NULL))) THEN
+              WHAT = 'procedure ';
+          END
+          ELSE IF (K = 2) THEN
+          BEGIN
+            -- any routine of a package is PSQL or external
+            TP = NULL;
+            BEGIN
+              TP = CAST(PK AS VARCHAR(252) CHARACTER SET UTF8);
+              WHEN ANY DO TP = NULL;
+            END
+            BYTEWISE = (T IS NULL OR TP IS NULL) AND MAX_NAME <= 31;
+            IF (EXISTS (SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$PACKAGE_NAME = :TP AND RDB$FUNCTION_NAME = :T)
+                OR EXISTS (SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME = :TP AND RDB$PROCEDURE_NAME = :T)
+                OR (BYTEWISE AND EXISTS (SELECT 1 FROM RDB$FUNCTIONS
+                        WHERE CAST(TRIM(TRAILING FROM RDB$PACKAGE_NAME) AS VARCHAR(255) CHARACTER SET OCTETS) = :PK
+                          AND CAST(TRIM(TRAILING FROM RDB$FUNCTION_NAME) AS VARCHAR(255) CHARACTER SET OCTETS) = :N))
+                OR (BYTEWISE AND EXISTS (SELECT 1 FROM RDB$PROCEDURES
+                        WHERE CAST(TRIM(TRAILING FROM RDB$PACKAGE_NAME) AS VARCHAR(255) CHARACTER SET OCTETS) = :PK
+                          AND CAST(TRIM(TRAILING FROM RDB$PROCEDURE_NAME) AS VARCHAR(255) CHARACTER SET OCTETS) = :N))) THEN
+            BEGIN
+              WHAT = 'package routine ';
+              T = TP || '.' || T;
+            END
+          END
+          ELSE IF (K = 4) THEN
+          BEGIN
+            -- Computed columns of any table (a subquery may read
+            -- another's): any of them, for ALTER TABLE may give a harmless
+            -- one a routine later.
+            IF (EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS RF
+                        JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+                        WHERE RF.RDB$FIELD_NAME = :T AND F.RDB$COMPUTED_BLR IS NOT NULL)
+                OR (BYTEWISE AND EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS RF
+                        JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+                        WHERE CAST(TRIM(TRAILING FROM RF.RDB$FIELD_NAME) AS VARCHAR(255) CHARACTER SET OCTETS) = :N
+                          AND F.RDB$COMPUTED_BLR IS NOT NULL))) THEN
+              WHAT = 'computed column ';
+          END
+          IF (WHAT IS NULL AND (K = 3 OR (K = 0 AND LOOSE_REL))) THEN
+          BEGIN
+            IF (EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T AND RDB$VIEW_BLR IS NOT NULL)
+                OR (BYTEWISE AND EXISTS (SELECT 1 FROM RDB$RELATIONS
+                    WHERE CAST(TRIM(TRAILING FROM RDB$RELATION_NAME) AS VARCHAR(255) CHARACTER SET OCTETS) = :N
+                      AND RDB$VIEW_BLR IS NOT NULL))) THEN
+              WHAT = 'view ';
+          END
+          IF (WHAT IS NULL AND (K = 5 OR (K = 0 AND LOOSE_DOM))) THEN
+          BEGIN
+            -- Casts to a domain (its CHECK may reach one)
+            IF (EXISTS (SELECT 1 FROM RDB$FIELDS WHERE RDB$FIELD_NAME = :T
+                          AND RDB$COMPUTED_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0)
+                OR (BYTEWISE AND EXISTS (SELECT 1 FROM RDB$FIELDS
+                    WHERE CAST(TRIM(TRAILING FROM RDB$FIELD_NAME) AS VARCHAR(255) CHARACTER SET OCTETS) = :N
+                      AND RDB$COMPUTED_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0))) THEN
+              WHAT = 'domain ';
+          END
+          IF (WHAT IS NOT NULL AND T IS NULL) THEN
+            RETURN WHAT || '(a name that is not UTF8)';
+          IF (WHAT IS NOT NULL) THEN
+          BEGIN
+            -- shown as SQL quotes it (as QUOTED below)
+            IF (T SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\' OR (WHAT = 'package routine '
+                AND T SIMILAR TO '[A-Z][A-Z0-9\_$]*.[A-Z][A-Z0-9\_$]*' ESCAPE '\')) THEN
+              RETURN WHAT || T;
+            Z = '';
+            I = 1;
+            WHILE (I <= CHAR_LENGTH(T)) DO
+            BEGIN
+              Z = Z || IIF(SUBSTRING(T FROM I FOR 1) = '"', '""', IIF(SUBSTRING(T FROM I FOR 1) < ' ', '?',
+                                                                   SUBSTRING(T FROM I FOR 1)));
+              I = I + 1;
+            END
+            RETURN WHAT || '"' || Z || '"';
+          END
+        END
+        -- after the verb's own reading, the reading of a name at any byte
+        IF (K > 0) THEN
+          K = 0;
+        ELSE
+          LEAVE;
       END
-      ELSE
-      BEGIN
-        LP = SUBSTRING(BYTES FROM OCTET_LENGTH(P) + 1 FOR 1);
-        IF (POSITION(x'C2' || LP || P || LN || N IN B) > 0 OR POSITION(x'C0' || LP || P || LN || N IN B) > 0
-            OR POSITION(x'C6' || LP || P || LN || N IN B) > 0
-            OR POSITION(x'02' || LP || P || x'03' || LN || N || x'FF' IN B) > 0) THEN
-          RETURN W || ' ' || CAST(P AS VARCHAR(63) CHARACTER SET UTF8) || '.' || T;
-      END
+      P = P + 1;
     END
-    -- Views: blr_relation (74), blr_relation2 (146).
-    FOR SELECT TRIM(TRAILING FROM RDB$RELATION_NAME) FROM RDB$RELATIONS
-        WHERE RDB$VIEW_BLR IS NOT NULL
-        INTO T
-    DO
-    BEGIN
-      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
-      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
-      IF (POSITION(x'4A' || LN || N IN B) > 0 OR POSITION(x'92' || LN || N IN B) > 0
-          OR (LOOSE_REL AND POSITION(LN || N IN B) > 0)) THEN
-        RETURN 'view ' || T;
-    END
-    -- Computed columns of any table (a subquery may read another's):
-    -- blr_field (23), the stream, the name.  Any of them, for ALTER TABLE may
-    -- give a harmless one a routine later.
-    FOR SELECT DISTINCT TRIM(TRAILING FROM RF.RDB$FIELD_NAME)
-        FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
-        WHERE F.RDB$COMPUTED_BLR IS NOT NULL
-        INTO T
-    DO
-    BEGIN
-      N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
-      LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
-      POS = POSITION(LN || N IN B);
-      WHILE (POS > 0) DO
-      BEGIN
-        IF (POS > 2) THEN
-          IF (SUBSTRING(B FROM POS - 2 FOR 1) = x'17') THEN
-            RETURN 'computed column ' || T;
-        POS = POSITION(LN || N, B, POS + 1);
-      END
-    END
-    -- Casts to a domain (its CHECK may reach one): blr_domain_name (18),
-    -- blr_domain_name2 (19), with blr_domain_full (1).
-    IF (POSITION(x'1201' IN B) > 0 OR POSITION(x'1301' IN B) > 0 OR LOOSE_DOM) THEN
-      FOR SELECT TRIM(TRAILING FROM RDB$FIELD_NAME) FROM RDB$FIELDS
-          WHERE RDB$COMPUTED_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
-          INTO T
-      DO
-      BEGIN
-        N = CAST(T AS VARCHAR(252) CHARACTER SET OCTETS);
-        LN = SUBSTRING(BYTES FROM OCTET_LENGTH(N) + 1 FOR 1);
-        IF (POSITION(x'1201' || LN || N IN B) > 0 OR POSITION(x'1301' || LN || N IN B) > 0
-            OR (LOOSE_DOM AND POSITION(LN || N IN B) > 0)) THEN
-          RETURN 'domain ' || T;
-      END
     RETURN NULL;
+  END
+
+  -- A name as SQL quotes it: bare where it reads as a plain identifier,
+  -- else in double quotes (its own doubled), control characters as '?'.
+  DECLARE FUNCTION QUOTED (N VARCHAR(63) CHARACTER SET UTF8) RETURNS VARCHAR(200) CHARACTER SET UTF8
+  AS
+    DECLARE I INTEGER = 1;
+    DECLARE Z VARCHAR(200) CHARACTER SET UTF8 = '';
+  BEGIN
+    IF (N IS NULL OR N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
+      RETURN N;
+    WHILE (I <= CHAR_LENGTH(N)) DO
+    BEGIN
+      Z = Z || IIF(SUBSTRING(N FROM I FOR 1) = '"', '""', IIF(SUBSTRING(N FROM I FOR 1) < ' ', '?',
+                                                           SUBSTRING(N FROM I FOR 1)));
+      I = I + 1;
+    END
+    RETURN '"' || Z || '"';
   END
 
   -- Why this database's collector may run in the background (NULL: it does
   -- not).  MON$ATTACHMENTS and RDB$CONFIG show it only to the owner and the
-  -- administrators, and on Firebird 4 and later to this trigger.
+  -- administrators, and on Firebird 4 and later to the guard.
   DECLARE FUNCTION COLLECTOR RETURNS VARCHAR(300) CHARACTER SET UTF8
   AS
     DECLARE G INTEGER;
     DECLARE P VARCHAR(100);
   BEGIN
-    -- (a sub-routine cannot call another on Firebird 3: each reads the
-    -- version itself)
     EXECUTE STATEMENT 'SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 1 '
       || 'AND MON$USER = ''Garbage Collector''' INTO G;
     IF (G > 0) THEN
@@ -1152,102 +1125,123 @@ CREATE OR ALTER TRIGGER TAV_INDEX_GUARD_COMMIT INACTIVE ON TRANSACTION COMMIT PO
     RETURN CURRENT_USER || ' cannot see how its garbage collector runs (ask its owner to make the '
       || 'index)';
   END
-
-  -- The expression's and the condition's BLR of index S.I, in one string
-  -- (a match across the seam can only refuse more), where it is active and
-  -- has either; SEEN is FALSE where its row is not visible yet, TOO_LONG
-  -- TRUE where they are too long to look into.
-  DECLARE PROCEDURE INDEX_BLR (S VARCHAR(63) CHARACTER SET UTF8, I VARCHAR(63) CHARACTER SET UTF8)
-    RETURNS (B VARCHAR(32000) CHARACTER SET OCTETS, SEEN BOOLEAN, TOO_LONG BOOLEAN)
-  AS
-    DECLARE V VARCHAR(60);
-    DECLARE MAJOR INTEGER;
-    DECLARE Q VARCHAR(500);
-    DECLARE EB BLOB SUB_TYPE BINARY;
-    DECLARE CB BLOB SUB_TYPE BINARY;
-    DECLARE INACTIVE SMALLINT;
-  BEGIN
-    V = RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION');
-    MAJOR = CAST(SUBSTRING(V FROM 1 FOR POSITION('.' IN V) - 1) AS INTEGER);
-    B = NULL;
-    SEEN = FALSE;
-    TOO_LONG = FALSE;
-    -- RDB$CONDITION_BLR from Firebird 5 on, RDB$SCHEMA_NAME from 6 on.
-    Q = 'SELECT RDB$EXPRESSION_BLR, ' || IIF(MAJOR >= 5, 'RDB$CONDITION_BLR', 'NULL')
-      || ', RDB$INDEX_INACTIVE FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?'
-      || IIF(MAJOR >= 6, ' AND RDB$SCHEMA_NAME IS NOT DISTINCT FROM ?', ' AND ? IS NULL');
-    FOR EXECUTE STATEMENT (Q) (I, S) INTO EB, CB, INACTIVE DO
-    BEGIN
-      SEEN = TRUE;
-      IF (COALESCE(INACTIVE, 0) = 0 AND (EB IS NOT NULL OR CB IS NOT NULL)) THEN
-      BEGIN
-        IF (COALESCE(OCTET_LENGTH(EB), 0) + COALESCE(OCTET_LENGTH(CB), 0) > 31000) THEN
-          TOO_LONG = TRUE;
-        ELSE
-          B = COALESCE(CAST(EB AS VARCHAR(16000) CHARACTER SET OCTETS), x'') || x'00'
-              || COALESCE(CAST(CB AS VARCHAR(16000) CHARACTER SET OCTETS), x'');
-      END
-    END
-    SUSPEND;
-  END
-  DECLARE B VARCHAR(32000) CHARACTER SET OCTETS;
-  DECLARE SEEN BOOLEAN;
-  DECLARE TOO_LONG BOOLEAN;
-  DECLARE R VARCHAR(300) CHARACTER SET UTF8;
-  DECLARE GC VARCHAR(300) CHARACTER SET UTF8;
-  DECLARE N INTEGER;
 BEGIN
-  N = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD N') AS INTEGER);
-  IF (N IS NULL) THEN
-    EXIT;
-  RDB$SET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD N', NULL);
-  K = 1;
-  WHILE (K <= N) DO
-  BEGIN
-    IX_SCHEMA = RDB$GET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD S' || K);
-    IX_NAME = RDB$GET_CONTEXT('USER_TRANSACTION', 'TAV_INDEX_GUARD I' || K);
-  -- WHY: the refusal of index IX_SCHEMA.IX_NAME; NULL where it is inactive,
-  -- has neither an expression nor a condition, may not reach a routine, or
-  -- where the collector does not run in the background; '' where its row
-  -- is not visible yet.
-  EXECUTE PROCEDURE INDEX_BLR (IX_SCHEMA, IX_NAME) RETURNING_VALUES B, SEEN, TOO_LONG;
   WHY = NULL;
-  R = NULL;
-  IF (NOT SEEN) THEN
-    WHY = '';
-  ELSE IF (TOO_LONG) THEN
-    R = 'an expression too long to look into';
-  ELSE IF (B IS NOT NULL) THEN
-    R = REACH(B);
-  IF (R IS NOT NULL) THEN
+  KEPT = EXISTS (SELECT 1 FROM RDB$RELATIONS
+                 WHERE RDB$RELATION_NAME = 'TAV_INDEX_GUARD_KNOWN' AND RDB$RELATION_ID IS NOT NULL);
+  V = RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION');
+  MAJOR = CAST(SUBSTRING(V FROM 1 FOR POSITION('.' IN V) - 1) AS INTEGER);
+  -- RDB$CONDITION_BLR from Firebird 5 on, RDB$SCHEMA_NAME from 6 on.
+  Q = 'SELECT ' || IIF(MAJOR >= 6, 'RDB$SCHEMA_NAME', 'NULL') || ', RDB$RELATION_NAME, RDB$INDEX_NAME, '
+    || 'RDB$EXPRESSION_BLR, ' || IIF(MAJOR >= 5, 'RDB$CONDITION_BLR', 'NULL') || ' FROM RDB$INDICES '
+    || 'WHERE COALESCE(RDB$INDEX_INACTIVE, 0) = 0 AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 '
+    || 'AND (RDB$EXPRESSION_BLR IS NOT NULL' || IIF(MAJOR >= 5, ' OR RDB$CONDITION_BLR IS NOT NULL', '') || ')';
+  FOR EXECUTE STATEMENT Q INTO IX_SCHEMA, IX_TABLE, IX_NAME, EB, CB DO
   BEGIN
-    GC = COLLECTOR();
-    IF (GC IS NOT NULL) THEN
-      WHY = 'tavUDR index guard: index ' || COALESCE(IX_SCHEMA || '.', '') || IX_NAME
-        || ' may call a routine (' || R || '), and in this database ' || GC || ': the server '
-        || 'crashes when its garbage collector, running in the background, meets a UDR routine '
-        || 'in an index (Firebird issue 6843). Give the database GCPolicy = cooperative in '
-        || 'databases.conf and reopen it, then make the index (README.md, "The garbage '
-        || 'collector")';
+    IX_SCHEMA = NULLIF(TRIM(TRAILING FROM IX_SCHEMA), '');
+    IX_TABLE = TRIM(TRAILING FROM IX_TABLE);
+    IX_NAME = TRIM(TRAILING FROM IX_NAME);
+    -- The expression's and the condition's BLR in one string (a match
+    -- across the seam can only refuse more).
+    B = NULL;
+    R = NULL;
+    IF (COALESCE(OCTET_LENGTH(EB), 0) + COALESCE(OCTET_LENGTH(CB), 0) > 31000) THEN
+      R = 'an expression too long to look into';
+    ELSE
+    BEGIN
+      B = COALESCE(CAST(EB AS VARCHAR(16000) CHARACTER SET OCTETS), x'') || x'00'
+          || COALESCE(CAST(CB AS VARCHAR(16000) CHARACTER SET OCTETS), x'');
+      R = REACH(B);
+    END
+    IF (R IS NOT NULL AND KEPT) THEN
+      IF (EXISTS (SELECT 1 FROM TAV_INDEX_GUARD_KNOWN
+                  WHERE SCHEMA_NAME IS NOT DISTINCT FROM :IX_SCHEMA AND RELATION_NAME = :IX_TABLE
+                    AND INDEX_NAME = :IX_NAME AND BLR IS NOT DISTINCT FROM :B)) THEN
+        R = NULL;
+    -- one it accepted before is left alone
+    IF (R IS NOT NULL) THEN
+    BEGIN
+      IF (NOT GC_ASKED) THEN
+      BEGIN
+        GC = COLLECTOR();
+        GC_ASKED = TRUE;
+      END
+      IF ((GC IS NULL OR ACCEPT_ALL) AND KEPT) THEN
+        INSERT INTO TAV_INDEX_GUARD_KNOWN (SCHEMA_NAME, RELATION_NAME, INDEX_NAME, BLR)
+        VALUES (:IX_SCHEMA, :IX_TABLE, :IX_NAME, :B);
+      ELSE IF (GC IS NULL OR ACCEPT_ALL) THEN
+        R = NULL;  -- (in the transaction that installs the guard)
+      ELSE IF (WHY IS NULL) THEN
+        WHY = 'tavUDR index guard: index ' || COALESCE(QUOTED(IX_SCHEMA) || '.', '') || QUOTED(IX_NAME)
+          || ' may call a routine (' || R || '), and in this database ' || GC
+          || ': the server crashes when its garbage collector, running in the background, meets a UDR '
+          || 'routine in an index (Firebird issue 6843). Give the database GCPolicy = cooperative in '
+          || 'databases.conf and reopen it, then make the index (README.md, "The garbage collector")';
+      ELSE
+        MORE = MORE + 1;
+    END
   END
-    IF (WHY > '') THEN
-      EXCEPTION TAV_INDEX_GUARD WHY;
-    K = K + 1;
+  IF (MORE > 0) THEN
+    WHY = WHY || '; and ' || MORE || ' more index(es) like it';
+  -- What it accepted of indexes that are gone
+  IF (WHY IS NULL AND KEPT) THEN
+    DELETE FROM TAV_INDEX_GUARD_KNOWN K
+    WHERE NOT EXISTS (SELECT 1 FROM RDB$INDICES I
+                      WHERE I.RDB$INDEX_NAME = K.INDEX_NAME AND I.RDB$RELATION_NAME = K.RELATION_NAME);
+  SUSPEND;
+END^
+CREATE OR ALTER TRIGGER TAV_INDEX_GUARD ACTIVE
+  AFTER CREATE INDEX OR ALTER INDEX OR CREATE FUNCTION OR ALTER FUNCTION OR CREATE TABLE
+    OR ALTER TABLE OR CREATE VIEW OR ALTER VIEW OR CREATE DOMAIN OR ALTER DOMAIN
+    OR CREATE PROCEDURE OR ALTER PROCEDURE OR CREATE PACKAGE OR ALTER PACKAGE
+    OR CREATE PACKAGE BODY
+  POSITION 32000
+AS
+  -- tavUDR index guard
+  DECLARE WHY VARCHAR(3000) CHARACTER SET UTF8;
+BEGIN
+  -- (its tables are usable once committed: not in the transaction that
+  -- installs it, where the DBA's own statements are checked as they run)
+  IF (EXISTS (SELECT 1 FROM RDB$RELATIONS
+              WHERE RDB$RELATION_NAME = 'TAV_INDEX_GUARD_DDL' AND RDB$RELATION_ID IS NOT NULL)
+      AND NOT EXISTS (SELECT 1 FROM TAV_INDEX_GUARD_DDL WHERE TX = CURRENT_TRANSACTION)) THEN
+    INSERT INTO TAV_INDEX_GUARD_DDL (TX) VALUES (CURRENT_TRANSACTION);
+  EXECUTE PROCEDURE TAV_INDEX_GUARD_SCAN (FALSE) RETURNING_VALUES :WHY;
+  IF (WHY IS NOT NULL) THEN
+    EXCEPTION TAV_INDEX_GUARD SUBSTRING(WHY FROM 1 FOR 1000);
+END^
+CREATE OR ALTER TRIGGER TAV_INDEX_GUARD_COMMIT ACTIVE ON TRANSACTION COMMIT POSITION 32000 AS
+  -- tavUDR index guard
+  DECLARE WHY VARCHAR(3000) CHARACTER SET UTF8;
+BEGIN
+  IF (EXISTS (SELECT 1 FROM RDB$RELATIONS
+              WHERE RDB$RELATION_NAME = 'TAV_INDEX_GUARD_DDL' AND RDB$RELATION_ID IS NOT NULL)) THEN
+  IF (EXISTS (SELECT 1 FROM TAV_INDEX_GUARD_DDL WHERE TX = CURRENT_TRANSACTION)) THEN
+  BEGIN
+    EXECUTE PROCEDURE TAV_INDEX_GUARD_SCAN (FALSE) RETURNING_VALUES :WHY;
+    IF (WHY IS NOT NULL) THEN
+      EXCEPTION TAV_INDEX_GUARD SUBSTRING(WHY FROM 1 FOR 1000);
+    DELETE FROM TAV_INDEX_GUARD_DDL WHERE TX = CURRENT_TRANSACTION;
   END
 END^
 SET TERM ;^
--- The commit trigger only where it is needed (Firebird 6); both with the
--- rights of their owner from Firebird 4 on.
+-- The guard's rights: its tables for its triggers and its procedure, and
+-- nobody else (PUBLIC gets nothing).  From Firebird 4 on, the triggers and
+-- the procedure run with the rights of their owner.
+GRANT SELECT, INSERT, DELETE ON TAV_INDEX_GUARD_DDL TO TRIGGER TAV_INDEX_GUARD;
+GRANT SELECT, DELETE ON TAV_INDEX_GUARD_DDL TO TRIGGER TAV_INDEX_GUARD_COMMIT;
+GRANT SELECT, INSERT, DELETE ON TAV_INDEX_GUARD_KNOWN TO PROCEDURE TAV_INDEX_GUARD_SCAN;
+GRANT EXECUTE ON PROCEDURE TAV_INDEX_GUARD_SCAN TO TRIGGER TAV_INDEX_GUARD;
+GRANT EXECUTE ON PROCEDURE TAV_INDEX_GUARD_SCAN TO TRIGGER TAV_INDEX_GUARD_COMMIT;
 SET TERM ^;
 EXECUTE BLOCK AS
+  DECLARE WHY VARCHAR(3000) CHARACTER SET UTF8;
 BEGIN
   IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT STARTING WITH '3.') THEN
   BEGIN
     EXECUTE STATEMENT 'ALTER TRIGGER TAV_INDEX_GUARD SQL SECURITY DEFINER';
     EXECUTE STATEMENT 'ALTER TRIGGER TAV_INDEX_GUARD_COMMIT SQL SECURITY DEFINER';
   END
-  IF (RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT SIMILAR TO '[345].%') THEN
-    EXECUTE STATEMENT 'ALTER TRIGGER TAV_INDEX_GUARD_COMMIT ACTIVE';
 END^
 SET TERM ;^
 -- == 6. POWER, the version stamps, the grants of the new routines
@@ -1575,6 +1569,22 @@ BEGIN
 END^
 SET TERM ;^
 -- == 8. Committed: the report
+COMMIT;
+-- == 5. The index guard's first look
+/*
+ * The index guard accepts the indexes that may reach a routine which exist
+ * now (made before it; the garbage collector's check names those that can
+ * crash the server), so that they do not stop every later statement it
+ * checks.  Its own transaction: should it fail, the guard still refuses
+ * them all, and nothing else is changed.
+ */
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE WHY VARCHAR(3000) CHARACTER SET UTF8;
+BEGIN
+  EXECUTE PROCEDURE TAV_INDEX_GUARD_SCAN (TRUE) RETURNING_VALUES :WHY;
+END^
+SET TERM ;^
 COMMIT;
 
 /*

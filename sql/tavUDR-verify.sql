@@ -474,20 +474,21 @@ BEGIN
   END
 -- == 6. The index guard
   /*
-   * The index guard of tavUDR.sql: the DDL trigger that refuses an index over
-   * a routine under a background collector, active (on Firebird 6 with its
-   * commit trigger), and its exception.
+   * The index guard of tavUDR.sql: the DDL trigger and the commit trigger
+   * that refuse an index over a routine under a background collector, both
+   * active, their procedure, the tables of their state and their exception.
    */
   n = 0;
   SELECT COUNT(*) FROM RDB$TRIGGERS
   WHERE RDB$TRIGGER_NAME IN ('TAV_INDEX_GUARD', 'TAV_INDEX_GUARD_COMMIT') AND RDB$RELATION_NAME IS NULL
              AND RDB$TRIGGER_SOURCE CONTAINING '-- tavUDR index guard'
     AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0
-    AND (RDB$TRIGGER_NAME = 'TAV_INDEX_GUARD'
-         OR RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') NOT SIMILAR TO '[345].%')
   INTO n;
-  IF (n = IIF(RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') SIMILAR TO '[345].%', 1, 2)
-      AND EXISTS (SELECT 1 FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = 'TAV_INDEX_GUARD')) THEN
+  IF (n = 2
+      AND EXISTS (SELECT 1 FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = 'TAV_INDEX_GUARD')
+      AND EXISTS (SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'TAV_INDEX_GUARD_SCAN')
+      AND 2 = (SELECT COUNT(*) FROM RDB$RELATIONS
+               WHERE RDB$RELATION_NAME IN ('TAV_INDEX_GUARD_DDL', 'TAV_INDEX_GUARD_KNOWN'))) THEN
   BEGIN
     passed = passed + 1;
     VERIFY = 'pass  index guard TAV_INDEX_GUARD';
