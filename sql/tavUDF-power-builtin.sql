@@ -54,6 +54,11 @@ SET BAIL OFF;
 -- compiled afterwards: this script would run it with its runner's rights,
 -- and quote names with it.  Such a declaration stops the script here,
 -- before it has changed anything.  This block itself calls none of them.
+-- The list is every name that a script of sql/ calls in a form a
+-- declaration can take the place of (test/builtin-forms.txt, measured by
+-- tools/builtin-shadowing.sh; the test sql_scripts.builtins checks it);
+-- every other call is written in a form that no declaration replaces
+-- (SUBSTRING(x FROM 1 FOR n), not LEFT(x, n)).
 -- (The text of the error that stops a script is at most about 100
 -- characters long: the names go in the lines before it.)
 SET BAIL ON;
@@ -67,9 +72,8 @@ BEGIN
   FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
       FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL
-        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'LPAD',
-                                  'REPLACE', 'RPAD', 'RDB$GET_CONTEXT', 'RDB$SET_CONTEXT',
-                                  'RDB$ROLE_IN_USE')
+        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'REPLACE',
+                                  'RPAD', 'RDB$ROLE_IN_USE')
       ORDER BY 1
       INTO NAME, OWNER_NAME
   DO
@@ -119,8 +123,9 @@ BEGIN
     TAVUDF_POWER_BUILTIN_SQL = 'Run it as the owner of the database, as SYSDBA or with ROLE RDB$ADMIN.';
     SUSPEND;
     -- (cut to the 102 characters the error can carry)
-    REFUSED = CAST(LEFT('tavUDF-power-builtin.sql changed nothing: ' || CURRENT_USER
-                        || ' is neither the owner of the database nor an administrator', 102) AS DATE);
+    REFUSED = CAST(SUBSTRING('tavUDF-power-builtin.sql changed nothing: ' || CURRENT_USER
+                             || ' is neither the owner of the database nor an administrator'
+                             FROM 1 FOR 102) AS DATE);
   END
 
   IF (EXISTS (SELECT 1 FROM RDB$FUNCTIONS

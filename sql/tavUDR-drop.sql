@@ -52,6 +52,11 @@ SET BAIL OFF;
 -- compiled afterwards: this script would run it with its runner's rights,
 -- and quote names with it.  Such a declaration stops the script here,
 -- before it has changed anything.  This block itself calls none of them.
+-- The list is every name that a script of sql/ calls in a form a
+-- declaration can take the place of (test/builtin-forms.txt, measured by
+-- tools/builtin-shadowing.sh; the test sql_scripts.builtins checks it);
+-- every other call is written in a form that no declaration replaces
+-- (SUBSTRING(x FROM 1 FOR n), not LEFT(x, n)).
 -- (The text of the error that stops a script is at most about 100
 -- characters long: the names go in the lines before it.)
 SET BAIL ON;
@@ -65,9 +70,8 @@ BEGIN
   FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
       FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL
-        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'LPAD',
-                                  'REPLACE', 'RPAD', 'RDB$GET_CONTEXT', 'RDB$SET_CONTEXT',
-                                  'RDB$ROLE_IN_USE')
+        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'REPLACE',
+                                  'RPAD', 'RDB$ROLE_IN_USE')
       ORDER BY 1
       INTO NAME, OWNER_NAME
   DO
@@ -129,8 +133,9 @@ BEGIN
     TAVUDR_DROP_SQL = 'Run it as the owner of the database, as SYSDBA or with ROLE RDB$ADMIN.';
     SUSPEND;
     -- (cut to the 102 characters the error can carry)
-    REFUSED = CAST(LEFT('tavUDR-drop.sql changed nothing: ' || CURRENT_USER
-                        || ' is neither the owner of the database nor an administrator', 102) AS DATE);
+    REFUSED = CAST(SUBSTRING('tavUDR-drop.sql changed nothing: ' || CURRENT_USER
+                             || ' is neither the owner of the database nor an administrator'
+                             FROM 1 FOR 102) AS DATE);
   END
 
   -- Names of tavUDR.sql declared otherwise: left alone.
@@ -252,7 +257,7 @@ BEGIN
   -- (it keeps what was done before a row was sent).
   WHILE (DROPPED <> '') DO
   BEGIN
-    TAVUDR_DROP_SQL = 'dropped: ' || LEFT(DROPPED, POSITION(' ' IN DROPPED) - 1);
+    TAVUDR_DROP_SQL = 'dropped: ' || SUBSTRING(DROPPED FROM 1 FOR POSITION(' ' IN DROPPED) - 1);
     DROPPED = SUBSTRING(DROPPED FROM POSITION(' ' IN DROPPED) + 1);
     SUSPEND;
   END

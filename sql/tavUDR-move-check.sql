@@ -90,6 +90,11 @@ SET TERM ;^
 -- compiled afterwards: this script would run it with its runner's rights,
 -- and quote names with it.  Such a declaration stops the script here,
 -- before it has changed anything.  This block itself calls none of them.
+-- The list is every name that a script of sql/ calls in a form a
+-- declaration can take the place of (test/builtin-forms.txt, measured by
+-- tools/builtin-shadowing.sh; the test sql_scripts.builtins checks it);
+-- every other call is written in a form that no declaration replaces
+-- (SUBSTRING(x FROM 1 FOR n), not LEFT(x, n)).
 -- (The text of the error that stops a script is at most about 100
 -- characters long: the names go in the lines before it.)
 SET BAIL ON;
@@ -103,9 +108,8 @@ BEGIN
   FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
       FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL
-        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'LPAD',
-                                  'REPLACE', 'RPAD', 'RDB$GET_CONTEXT', 'RDB$SET_CONTEXT',
-                                  'RDB$ROLE_IN_USE')
+        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'REPLACE',
+                                  'RPAD', 'RDB$ROLE_IN_USE')
       ORDER BY 1
       INTO NAME, OWNER_NAME
   DO
@@ -143,6 +147,9 @@ EXECUTE BLOCK RETURNS (TAVUDR_MOVE_CHECK_SQL VARCHAR(600) CHARACTER SET UTF8) AS
   DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
   DECLARE OBJECT_TEXT VARCHAR(300) CHARACTER SET UTF8;
   DECLARE LISTED BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE INDEX_TEXT BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE CONDITION_TEXT BLOB SUB_TYPE TEXT CHARACTER SET UTF8;
+  DECLARE HAS_CONDITIONS BOOLEAN;
   DECLARE OURS BOOLEAN;
   DECLARE PATHS INTEGER;
   DECLARE FOREIGN_OBJECTS INTEGER;
@@ -189,6 +196,27 @@ EXECUTE BLOCK RETURNS (TAVUDR_MOVE_CHECK_SQL VARCHAR(600) CHARACTER SET UTF8) AS
                  WHERE RDB$RELATION_NAME = 'RDB$ADMIN' AND RDB$PRIVILEGE = 'M'
                    AND RDB$USER = :WHO AND RDB$USER_TYPE = 8);
   END
+  -- Whether the text T names N, as a word of its own (any case).
+  DECLARE FUNCTION NAMES_IT (T BLOB SUB_TYPE TEXT CHARACTER SET UTF8, N VARCHAR(63) CHARACTER SET UTF8)
+    RETURNS BOOLEAN
+  AS
+    DECLARE P INTEGER;
+  BEGIN
+    T = UPPER(T);
+    N = UPPER(N);
+    P = POSITION(N IN T);
+    WHILE (P > 0) DO
+    BEGIN
+      IF ((P = 1 OR CAST(SUBSTRING(T FROM P - 1 FOR 1) AS VARCHAR(1) CHARACTER SET UTF8)
+                    NOT SIMILAR TO '[A-Z0-9_$]')
+          AND CAST(SUBSTRING(T FROM P + CHAR_LENGTH(N) FOR 1) AS VARCHAR(1) CHARACTER SET UTF8)
+              NOT SIMILAR TO '[A-Z0-9_$]') THEN
+        RETURN TRUE;
+      T = SUBSTRING(T FROM P + 1);
+      P = POSITION(N IN T);
+    END
+    RETURN FALSE;
+  END
   -- The active expression and partial indexes that may reach a routine, as
   -- the move's first block found them (REACHING_INDEXES, once) and kept
   -- them in this connection: one name a context variable,
@@ -224,8 +252,9 @@ BEGIN
     TAVUDR_MOVE_CHECK_SQL = 'Run it as the owner of the database, as SYSDBA or with ROLE RDB$ADMIN.';
     SUSPEND;
     -- (cut to the 102 characters the error can carry)
-    REFUSED = CAST(LEFT('tavUDR-move-check.sql changed nothing: ' || CURRENT_USER
-                        || ' is neither the owner of the database nor an administrator', 102) AS DATE);
+    REFUSED = CAST(SUBSTRING('tavUDR-move-check.sql changed nothing: ' || CURRENT_USER
+                             || ' is neither the owner of the database nor an administrator'
+                             FROM 1 FOR 102) AS DATE);
   END
   -- COLLECTOR: NULL when this database's garbage collector cannot run in
   -- the background, else why it can (GCPolicy background or combined, the
@@ -450,7 +479,7 @@ BEGIN
       REASON = COALESCE(REASON, 'an index cannot be named');
     END
   END
-  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEXES', MINVALUE(N, 900));
+  DONE = RDB$SET_CONTEXT('USER_SESSION', 'tavUDR-move.sql INDEXES', IIF(N < 900, N, 900));
   IF (N > 900) THEN
   BEGIN
     TAVUDR_MOVE_CHECK_SQL = N || ' expression and partial indexes may reach a routine: the move rebuilds '
@@ -462,6 +491,9 @@ BEGIN
   IF (LEGACY > 0) THEN
   BEGIN
     FOREIGN_OBJECTS = 0;
+    HAS_CONDITIONS = EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS
+                             WHERE RDB$RELATION_NAME = 'RDB$INDICES'
+                               AND RDB$FIELD_NAME = 'RDB$CONDITION_SOURCE');
     FOR SELECT NAME FROM KEPT_INDEXES INTO INDEX_NAME
     DO
     BEGIN
@@ -566,6 +598,40 @@ BEGIN
           || '10,000 paths of dependencies: not followed to their end';
         SUSPEND;
       END
+      -- The move computes the keys from the index's text, compiled again
+      -- (below): there a function declared after the index was made takes
+      -- the place of the built-in of its name (LEFT, ROUND, MOD, ...:
+      -- test/builtin-forms.txt), which the dependencies do not show.  So a
+      -- function of another owner counts wherever the text of the
+      -- expression or the condition names it.
+      SELECT RDB$EXPRESSION_SOURCE FROM RDB$INDICES WHERE RDB$INDEX_NAME = :INDEX_NAME
+        INTO INDEX_TEXT;
+      CONDITION_TEXT = NULL;
+      IF (HAS_CONDITIONS) THEN
+        EXECUTE STATEMENT ('SELECT RDB$CONDITION_SOURCE FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?')
+          (INDEX_NAME) INTO CONDITION_TEXT;
+      FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
+          FROM RDB$FUNCTIONS
+          WHERE RDB$PACKAGE_NAME IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+            AND (RDB$ENGINE_NAME IS DISTINCT FROM 'UDR' OR RDB$ENTRYPOINT NOT STARTING WITH 'tavUDR!')
+            AND (:INDEX_TEXT CONTAINING TRIM(TRAILING FROM RDB$FUNCTION_NAME)
+                 OR :CONDITION_TEXT CONTAINING TRIM(TRAILING FROM RDB$FUNCTION_NAME))
+          ORDER BY 1
+          INTO OBJECT_NAME, OWNER_NAME
+      DO
+      BEGIN
+        OBJECT_TEXT = 'FUNCTION ' || SHOWN(OBJECT_NAME);
+        IF (TRUSTED_USER(OWNER_NAME) IS NOT TRUE
+            AND (NAMES_IT(INDEX_TEXT, OBJECT_NAME) OR NAMES_IT(CONDITION_TEXT, OBJECT_NAME))
+            AND POSITION('|' || OBJECT_TEXT || '|' IN LISTED) = 0) THEN
+        BEGIN
+          FOREIGN_OBJECTS = FOREIGN_OBJECTS + 1;
+          LISTED = LISTED || OBJECT_TEXT || '|';
+          TAVUDR_MOVE_CHECK_SQL = 'index ' || SHOWN(INDEX_NAME) || ' runs ' || OBJECT_TEXT || ' of '
+            || SHOWN(OWNER_NAME) || ' (its text names it)';
+          SUSPEND;
+        END
+      END
     END
     IF (FOREIGN_OBJECTS > 0) THEN
     BEGIN
@@ -645,6 +711,9 @@ SET TERM ;^
  * The routines, in place of the legacy declarations (the same statements
  * as tavUDR.sql's).  Nothing is committed before the end of the script.
  */
+-- (The types of these declarations are also listed in DECLARED_TYPE of
+-- tavUDR.sql.in, which takes only a routine of those types for its own:
+-- change both.)
 /*
  * TAV_POWER(x, y): x raised to the power y; NULL if x or y is NULL; a result
  * that is not a finite number raises an arithmetic error.  DOUBLE PRECISION
@@ -1472,7 +1541,8 @@ BEGIN
                                  || ' WHERE RDB$DB_KEY = ?')
                 (DBK) INTO VALUE_TEXT;
               VALUE_TEXT = COALESCE(IIF(CHAR_LENGTH(VALUE_TEXT) > 60,
-                                        LEFT(VALUE_TEXT, 60) || '...', VALUE_TEXT), 'NULL');
+                                        SUBSTRING(VALUE_TEXT FROM 1 FOR 60) || '...', VALUE_TEXT),
+                                    'NULL');
               WHEN ANY DO VALUE_TEXT = '(a value)';
             END
             IF (CHAR_LENGTH(COALESCE(KEY_TEXT, '')) < 200) THEN
@@ -1500,7 +1570,8 @@ BEGIN
             || 'CHARACTER SET UTF8) FROM (SELECT ' || KEYS || ' FROM ' || T || WHERE_TEXT
             || ' PLAN (' || T || ' NATURAL)) WHERE K IS NOT NULL GROUP BY K HAVING COUNT(*) > 1'
             INTO KEY_TEXT;
-          KEY_TEXT = IIF(CHAR_LENGTH(KEY_TEXT) > 60, LEFT(KEY_TEXT, 60) || '...', KEY_TEXT);
+          KEY_TEXT = IIF(CHAR_LENGTH(KEY_TEXT) > 60, SUBSTRING(KEY_TEXT FROM 1 FOR 60) || '...',
+                         KEY_TEXT);
           WHEN ANY DO KEY_TEXT = NULL;
         END
         IF (N > 1) THEN

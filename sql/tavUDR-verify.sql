@@ -85,6 +85,11 @@
 -- compiled afterwards: this script would run it with its runner's rights,
 -- and quote names with it.  Such a declaration stops the script here,
 -- before it has changed anything.  This block itself calls none of them.
+-- The list is every name that a script of sql/ calls in a form a
+-- declaration can take the place of (test/builtin-forms.txt, measured by
+-- tools/builtin-shadowing.sh; the test sql_scripts.builtins checks it);
+-- every other call is written in a form that no declaration replaces
+-- (SUBSTRING(x FROM 1 FOR n), not LEFT(x, n)).
 -- (The text of the error that stops a script is at most about 100
 -- characters long: the names go in the lines before it.)
 SET BAIL ON;
@@ -98,9 +103,8 @@ BEGIN
   FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
       FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL
-        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'LPAD',
-                                  'REPLACE', 'RPAD', 'RDB$GET_CONTEXT', 'RDB$SET_CONTEXT',
-                                  'RDB$ROLE_IN_USE')
+        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'REPLACE',
+                                  'RPAD', 'RDB$ROLE_IN_USE')
       ORDER BY 1
       INTO NAME, OWNER_NAME
   DO
@@ -260,7 +264,7 @@ BEGIN
   DO
   BEGIN
     bad = 0;
-    IF (POSITION('!' IN entry) > 0) THEN entry = LEFT(entry, POSITION('!' IN entry) - 1);
+    IF (POSITION('!' IN entry) > 0) THEN entry = SUBSTRING(entry FROM 1 FOR POSITION('!' IN entry) - 1);
     SELECT COUNT(*) FROM RDB$FUNCTION_ARGUMENTS
     WHERE RDB$FUNCTION_NAME = :fname AND RDB$PACKAGE_NAME IS NULL AND RDB$ARGUMENT_POSITION > 0
     INTO n;
@@ -613,14 +617,15 @@ BEGIN
     UNION ALL SELECT q'{LIMPA(12345.67)}', '=', q'{'1234567'}' FROM RDB$DATABASE
     UNION ALL SELECT q'{LIMPA(DATE '2024-02-29')}', '=', q'{'20240229'}' FROM RDB$DATABASE
     UNION ALL SELECT q'{OCTET_LENGTH(LIMPA(RPAD(_NONE '', 32765, 'ab-')))}', '=', q'{21844}' FROM RDB$DATABASE
-    UNION ALL SELECT q'{RIGHT(LIMPA(RPAD(_NONE '', 32765, 'ab-.9')), 6)}', '=', q'{'ab9ab9'}' FROM RDB$DATABASE
+    -- (6,553 times 'ab-.9': 19,659 characters kept, the last six from 19,654)
+    UNION ALL SELECT q'{SUBSTRING(LIMPA(RPAD(_NONE '', 32765, 'ab-.9')) FROM 19654)}', '=', q'{'ab9ab9'}' FROM RDB$DATABASE
     UNION ALL SELECT q'{LIMPA(NULL)}', 'null', '' FROM RDB$DATABASE
     -- STRBLOB: a text blob holding the text, in the database's character
     -- set; at most 8,191 characters.
     UNION ALL SELECT q'{CAST(STRBLOB('hello') AS VARCHAR(10))}', '=', q'{'hello'}' FROM RDB$DATABASE
     UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB('hello'))}', '=', q'{5}' FROM RDB$DATABASE
     UNION ALL SELECT q'{OCTET_LENGTH(STRBLOB(''))}', '=', q'{0}' FROM RDB$DATABASE
-    UNION ALL SELECT q'{CAST(STRBLOB(LEFT(:BYTES, 127)) AS VARCHAR(127) CHARACTER SET OCTETS)}', '=', q'{LEFT(:BYTES, 127)}' FROM RDB$DATABASE
+    UNION ALL SELECT q'{CAST(STRBLOB(SUBSTRING(:BYTES FROM 1 FOR 127)) AS VARCHAR(127) CHARACTER SET OCTETS)}', '=', q'{SUBSTRING(:BYTES FROM 1 FOR 127)}' FROM RDB$DATABASE
     UNION ALL SELECT q'{CHAR_LENGTH(STRBLOB(RPAD(_NONE '', 8191, 'xyz')))}', '=', q'{8191}' FROM RDB$DATABASE
     UNION ALL SELECT q'{STRBLOB(RPAD(_NONE '', 8192, 'xyz'))}', 'fails', '22001 335544321' FROM RDB$DATABASE
     UNION ALL SELECT q'{STRBLOB(NULL)}', 'null', '' FROM RDB$DATABASE
@@ -689,7 +694,8 @@ BEGIN
         shown = 'NULL';
       ELSE IF (is_bytes = 0) THEN
       BEGIN
-        shown = IIF(answer STARTING WITH '''', '''' || LEFT(got, 60) || '''', LEFT(got, 60));
+        shown = IIF(answer STARTING WITH '''', '''' || SUBSTRING(got FROM 1 FOR 60) || '''',
+                    SUBSTRING(got FROM 1 FOR 60));
         WHEN ANY DO
           shown = NULL;  -- not text in this character set
       END
@@ -721,11 +727,11 @@ BEGIN
       -- kept whole, the call shortened if need be.
       shown = ': got ' || shown;
       IF (CHAR_LENGTH(shown) > 64) THEN
-        shown = LEFT(shown, 61) || '...';
+        shown = SUBSTRING(shown FROM 1 FOR 61) || '...';
       IF (cause IS NOT NULL) THEN
         shown = shown || ' - ' || cause;
       IF (CHAR_LENGTH(VERIFY) + CHAR_LENGTH(shown) > 220) THEN
-        VERIFY = LEFT(VERIFY, 217 - CHAR_LENGTH(shown)) || '...';
+        VERIFY = SUBSTRING(VERIFY FROM 1 FOR 217 - CHAR_LENGTH(shown)) || '...';
       VERIFY = VERIFY || shown;
     END
     SUSPEND;

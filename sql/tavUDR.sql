@@ -27,8 +27,17 @@
  * The script changes nothing, and says why, when the GRANTEE is neither
  * PUBLIC nor an existing role, when it is run by neither the owner nor an
  * administrator, or when one of its names is declared otherwise.  A
- * database that holds the legacy functions of tavUDF.sql moves to the
- * routines with tavUDR-move.sql, which this script points to.
+ * function of one of its names is its own only where it is a UDR routine
+ * on exactly the entry point below (tavUDR!Power, ...), with the types
+ * below and no domain of anyone's nor TYPE OF, and owned by SYSDBA, the
+ * owner of the database or a user granted RDB$ADMIN in it: CREATE OR ALTER
+ * keeps a function's owner, who could then alter it into code that every
+ * caller runs with the caller's rights.  Any other (an ordinary user's
+ * routine on tavUDR!Power, a PSQL function, a routine whose argument is of
+ * a domain) it names with its owner, to be dropped before the script runs
+ * again; it reads them and calls none.  A database that holds the legacy
+ * functions of tavUDF.sql moves to the routines with tavUDR-move.sql,
+ * which this script points to.
  *
  * It warns when an expression index may call a routine while the
  * database's garbage collector can run in the background: Firebird's
@@ -89,6 +98,11 @@
 -- compiled afterwards: this script would run it with its runner's rights,
 -- and quote names with it.  Such a declaration stops the script here,
 -- before it has changed anything.  This block itself calls none of them.
+-- The list is every name that a script of sql/ calls in a form a
+-- declaration can take the place of (test/builtin-forms.txt, measured by
+-- tools/builtin-shadowing.sh; the test sql_scripts.builtins checks it);
+-- every other call is written in a form that no declaration replaces
+-- (SUBSTRING(x FROM 1 FOR n), not LEFT(x, n)).
 -- (The text of the error that stops a script is at most about 100
 -- characters long: the names go in the lines before it.)
 SET BAIL ON;
@@ -102,9 +116,8 @@ BEGIN
   FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME), TRIM(TRAILING FROM RDB$OWNER_NAME)
       FROM RDB$FUNCTIONS
       WHERE RDB$PACKAGE_NAME IS NULL
-        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'LPAD',
-                                  'REPLACE', 'RPAD', 'RDB$GET_CONTEXT', 'RDB$SET_CONTEXT',
-                                  'RDB$ROLE_IN_USE')
+        AND RDB$FUNCTION_NAME IN ('ABS', 'ASCII_CHAR', 'ASCII_VAL', 'BIN_AND', 'BIN_SHR', 'REPLACE',
+                                  'RPAD', 'RDB$ROLE_IN_USE')
       ORDER BY 1
       INTO NAME, OWNER_NAME
   DO
@@ -152,17 +165,49 @@ SET TERM ;^
 
 -- == 3. Names declared otherwise
 /*
- * Names declared otherwise stop the script before it changes anything: the
- * legacy functions of tavUDF.sql move with tavUDR-move.sql, in one
- * transaction that also rebuilds their indexes; anything else is left to
- * its owner.
+ * A function of one of the names of this script is its own, and is
+ * declared again in place, only where it is what this script declares:
+ *   - a UDR routine on exactly its entry point (tavUDR!Power, ...);
+ *   - its owner one whose code this script may run (SYSDBA, the owner of
+ *     the database, a user granted RDB$ADMIN in it): CREATE OR ALTER keeps
+ *     the owner, who could alter it afterwards into code that every DBA and
+ *     application calling it runs with their rights;
+ *   - each argument and the result of the type declared below, none of a
+ *     domain (a domain's CHECK is code, run with the rights of whoever
+ *     passes a value; one without a CHECK can be given one) nor TYPE OF a
+ *     domain or a column.  The server gives each argument declared with a
+ *     plain type a domain of its own, named RDB$ and a number, without a
+ *     CHECK; CREATE DOMAIN refuses every name that begins with RDB$ (3.0
+ *     to 6.0), so that "rdb$12" or " RDB$7" is somebody's domain, not one
+ *     of those.
+ * Anything else of these names stops the script before it changes
+ * anything, naming the function, its owner and what it is: the legacy
+ * functions of tavUDF.sql (of such an owner) move with tavUDR-move.sql, in
+ * one transaction that also rebuilds their indexes; anything else is left
+ * to its owner.
+ * This block reads the catalogue only: it calls no function of the
+ * database and casts nothing to their types.
  */
 SET BAIL ON;
 SET TERM ^;
-EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(600) CHARACTER SET UTF8) AS
+EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(800) CHARACTER SET UTF8) AS
   DECLARE NAME VARCHAR(63);
+  DECLARE ENTRY VARCHAR(63);
+  DECLARE KIND VARCHAR(20);
   DECLARE OWNER_NAME VARCHAR(63) CHARACTER SET UTF8;
-  DECLARE LEGACY INTEGER;
+  DECLARE WHAT VARCHAR(200) CHARACTER SET UTF8;
+  DECLARE WHY VARCHAR(500) CHARACTER SET UTF8;
+  DECLARE ARGUMENT VARCHAR(150) CHARACTER SET UTF8;
+  DECLARE POS SMALLINT;
+  DECLARE ARGUMENT_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE SOURCE VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE TYPE_OF SMALLINT;
+  DECLARE TABLE_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE COLUMN_NAME VARCHAR(63) CHARACTER SET UTF8;
+  DECLARE WANTED VARCHAR(120) CHARACTER SET UTF8;
+  DECLARE FOUND VARCHAR(120) CHARACTER SET UTF8;
+  DECLARE ARGUMENTS INTEGER;
+  DECLARE DECLARED INTEGER;
   DECLARE OTHERS INTEGER = 0;
   DECLARE LEGACIES INTEGER = 0;
   DECLARE REFUSED DATE;
@@ -188,43 +233,188 @@ EXECUTE BLOCK RETURNS (TAVUDR_SQL VARCHAR(600) CHARACTER SET UTF8) AS
     END
     RETURN '"' || REPLACE(S, '"', '""') || '"';
   END
+  -- Whose code this script may run with its runner's rights: SYSDBA's, the
+  -- database owner's, and that of the users granted RDB$ADMIN in it.  Code
+  -- of anyone else runs, when this script runs it, with the rights of the
+  -- DBA who runs the script (PSQL runs as its caller on Firebird 3.0), and
+  -- so could grant its owner anything.
+  DECLARE FUNCTION TRUSTED_USER (WHO VARCHAR(63) CHARACTER SET UTF8) RETURNS BOOLEAN AS
+  BEGIN
+    RETURN WHO = 'SYSDBA'
+      OR WHO = (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE)
+      OR EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES
+                 WHERE RDB$RELATION_NAME = 'RDB$ADMIN' AND RDB$PRIVILEGE = 'M'
+                   AND RDB$USER = :WHO AND RDB$USER_TYPE = 8);
+  END
+  -- A type as a declaration spells it, from the columns that describe it
+  -- in RDB$FIELDS (a routine's argument: its domain) or in
+  -- RDB$FUNCTION_ARGUMENTS (a legacy function's argument): 'DOUBLE
+  -- PRECISION', 'NUMERIC(18,4)', 'TIMESTAMP', 'BLOB', 'BLOB SUB_TYPE TEXT',
+  -- 'VARCHAR(100) CHARACTER SET NONE' (a string's and a text blob's
+  -- character set where the row names one).  Two types that differ in any
+  -- of these columns are two texts; one that no script declares may read
+  -- 'type N'.  It reads the catalogue only: no value is cast to the type.
+  DECLARE FUNCTION TYPE_TEXT (T SMALLINT, SUB SMALLINT, SCALE SMALLINT, PREC SMALLINT,
+                              LEN INTEGER, CHARS INTEGER, CS SMALLINT)
+    RETURNS VARCHAR(120) CHARACTER SET UTF8
+  AS
+    DECLARE S VARCHAR(120) CHARACTER SET UTF8;
+  BEGIN
+    IF (T IN (7, 8, 16, 26) AND (COALESCE(SUB, 0) <> 0 OR COALESCE(SCALE, 0) <> 0)) THEN
+      RETURN IIF(SUB = 2, 'DECIMAL(', 'NUMERIC(') || COALESCE(PREC, 0) || ',' || (0 - COALESCE(SCALE, 0))
+        || ')' || IIF(COALESCE(SUB, 0) IN (0, 1, 2), '', ' SUB_TYPE ' || SUB);
+    S = DECODE(T, 7, 'SMALLINT', 8, 'INTEGER', 16, 'BIGINT', 26, 'INT128', 10, 'FLOAT',
+               27, 'DOUBLE PRECISION', 24, 'DECFLOAT(16)', 25, 'DECFLOAT(34)', 23, 'BOOLEAN',
+               12, 'DATE', 13, 'TIME', 28, 'TIME WITH TIME ZONE', 35, 'TIMESTAMP',
+               29, 'TIMESTAMP WITH TIME ZONE',
+               14, 'CHAR(' || COALESCE(CHARS, LEN) || ')',
+               37, 'VARCHAR(' || COALESCE(CHARS, LEN) || ')',
+               40, 'CSTRING(' || COALESCE(CHARS, LEN) || ')',
+               261, DECODE(COALESCE(SUB, 0), 0, 'BLOB', 1, 'BLOB SUB_TYPE TEXT', 'BLOB SUB_TYPE ' || SUB),
+               'type ' || COALESCE(T, 0));
+    IF (COALESCE(SCALE, 0) <> 0) THEN
+      S = S || ' SCALE ' || SCALE;
+    IF (CS IS NOT NULL AND (T IN (14, 37, 40) OR (T = 261 AND SUB = 1))) THEN
+      S = S || ' CHARACTER SET ' || COALESCE((SELECT TRIM(TRAILING FROM RDB$CHARACTER_SET_NAME)
+                                              FROM RDB$CHARACTER_SETS
+                                              WHERE RDB$CHARACTER_SET_ID = :CS), CS);
+    RETURN S;
+  END
+  -- The types of udr-routines.sql.in, as TYPE_TEXT spells them: argument P
+  -- of the routine N (0: its result); NULL past the last.  A string type
+  -- declared without a character set is in the database's default one,
+  -- whichever that is (DECLARED_AS).
+  DECLARE FUNCTION DECLARED_TYPE (N VARCHAR(63), P SMALLINT) RETURNS VARCHAR(120) AS
+  BEGIN
+    RETURN DECODE(N || ' ' || P,
+      'TAV_POWER 0', 'DOUBLE PRECISION', 'TAV_POWER 1', 'DOUBLE PRECISION',
+      'TAV_POWER 2', 'DOUBLE PRECISION',
+      'TAV_POWER_N18_4 0', 'DOUBLE PRECISION', 'TAV_POWER_N18_4 1', 'NUMERIC(18,4)',
+      'TAV_POWER_N18_4 2', 'DOUBLE PRECISION',
+      'FDOM 0', 'TIMESTAMP', 'FDOM 1', 'TIMESTAMP',
+      'LIMPA 0', 'VARCHAR(32765) CHARACTER SET NONE', 'LIMPA 1', 'VARCHAR(32765) CHARACTER SET NONE',
+      'LIMPA_100 0', 'VARCHAR(100) CHARACTER SET NONE', 'LIMPA_100 1', 'VARCHAR(100) CHARACTER SET NONE',
+      'STRBLOB 0', 'BLOB SUB_TYPE TEXT', 'STRBLOB 1', 'VARCHAR(8191)',
+      'TAV_VERSION 0', 'VARCHAR(32) CHARACTER SET ASCII');
+  END
+  -- Whether the type FOUND (with its character set) is the type WANTED.
+  DECLARE FUNCTION DECLARED_AS (FOUND VARCHAR(120) CHARACTER SET UTF8,
+                                WANTED VARCHAR(120) CHARACTER SET UTF8) RETURNS BOOLEAN AS
+  BEGIN
+    RETURN FOUND = WANTED
+      OR (WANTED NOT CONTAINING ' CHARACTER SET ' AND FOUND STARTING WITH WANTED || ' CHARACTER SET ');
+  END
 BEGIN
-  FOR SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME),
-             IIF(RDB$LEGACY_FLAG = 1 AND UPPER(RDB$MODULE_NAME) CONTAINING 'TAVUDF', 1, 0),
-             TRIM(TRAILING FROM RDB$OWNER_NAME)
-      FROM RDB$FUNCTIONS
-      WHERE RDB$PACKAGE_NAME IS NULL
-        AND RDB$FUNCTION_NAME IN ('TAV_POWER', 'TAV_POWER_N18_4', 'FDOM', 'LIMPA', 'LIMPA_100', 'STRBLOB', 'TAV_VERSION')
-        AND (RDB$ENGINE_NAME IS DISTINCT FROM 'UDR'
-             OR RDB$ENTRYPOINT IS NULL OR RDB$ENTRYPOINT NOT STARTING WITH 'tavUDR!')
+  FOR SELECT TRIM(TRAILING FROM F.RDB$FUNCTION_NAME), R.E, TRIM(TRAILING FROM F.RDB$OWNER_NAME),
+             CASE
+               WHEN F.RDB$LEGACY_FLAG = 1 THEN
+                 IIF(UPPER(TRIM(TRAILING FROM F.RDB$MODULE_NAME)) SIMILAR TO '(%[/\])?TAVUDF(.SO|.DLL)?',
+                     'tavUDF', 'legacy')
+               WHEN F.RDB$ENGINE_NAME IS NULL THEN 'PSQL'
+               WHEN TRIM(TRAILING FROM F.RDB$ENGINE_NAME) IS DISTINCT FROM 'UDR' THEN 'engine'
+               WHEN TRIM(TRAILING FROM F.RDB$ENTRYPOINT) IS DISTINCT FROM 'tavUDR!' || R.E THEN 'entry'
+               ELSE 'routine'
+             END
+      FROM (
+        SELECT CAST('TAV_POWER' AS VARCHAR(63)) AS N, CAST('Power' AS VARCHAR(63)) AS E FROM RDB$DATABASE
+        UNION ALL SELECT 'TAV_POWER_N18_4', 'Power' FROM RDB$DATABASE
+        UNION ALL SELECT 'FDOM', 'FDOM' FROM RDB$DATABASE
+        UNION ALL SELECT 'LIMPA', 'Limpa' FROM RDB$DATABASE
+        UNION ALL SELECT 'LIMPA_100', 'Limpa' FROM RDB$DATABASE
+        UNION ALL SELECT 'STRBLOB', 'StrBlob' FROM RDB$DATABASE
+        UNION ALL SELECT 'TAV_VERSION', 'Version' FROM RDB$DATABASE
+      ) R
+      JOIN RDB$FUNCTIONS F ON F.RDB$FUNCTION_NAME = R.N AND F.RDB$PACKAGE_NAME IS NULL
       ORDER BY 1
-      INTO NAME, LEGACY, OWNER_NAME
+      INTO NAME, ENTRY, OWNER_NAME, KIND
   DO
   BEGIN
-    IF (LEGACY = 1) THEN
+    WHAT = DECODE(KIND, 'tavUDF', 'a legacy function on the module tavUDF',
+                  'legacy', 'a legacy function of another module',
+                  'PSQL', 'a PSQL function',
+                  'engine', 'a routine of another engine than UDR',
+                  'entry', 'a UDR routine on another entry point than tavUDR!' || ENTRY,
+                  'a routine on tavUDR!' || ENTRY);
+    WHY = NULL;
+    IF (KIND IN ('tavUDF', 'routine') AND NOT TRUSTED_USER(OWNER_NAME)) THEN
+      WHY = 'its owner is neither SYSDBA, the owner of the database nor a user granted RDB$ADMIN in it';
+    IF (KIND = 'routine' AND WHY IS NULL) THEN
+    BEGIN
+      -- Each argument, and the result, as declared: no domain, no TYPE OF.
+      ARGUMENTS = 0;
+      FOR SELECT RDB$ARGUMENT_POSITION, TRIM(TRAILING FROM RDB$ARGUMENT_NAME),
+                 TRIM(TRAILING FROM RDB$FIELD_SOURCE), COALESCE(RDB$ARGUMENT_MECHANISM, 0),
+                 TRIM(TRAILING FROM RDB$RELATION_NAME), TRIM(TRAILING FROM RDB$FIELD_NAME)
+          FROM RDB$FUNCTION_ARGUMENTS
+          WHERE RDB$FUNCTION_NAME = :NAME AND RDB$PACKAGE_NAME IS NULL
+          ORDER BY RDB$ARGUMENT_POSITION
+          INTO POS, ARGUMENT_NAME, SOURCE, TYPE_OF, TABLE_NAME, COLUMN_NAME
+      DO
+      BEGIN
+        ARGUMENTS = ARGUMENTS + 1;
+        -- (not in an IIF: Firebird 4 and 5 cut a sub-function's result there)
+        IF (POS = 0) THEN
+          ARGUMENT = 'its result';
+        ELSE
+          ARGUMENT = 'its argument ' || SHOWN(ARGUMENT_NAME);
+        WANTED = DECLARED_TYPE(NAME, POS);
+        IF (WANTED IS NULL) THEN
+          WHY = ARGUMENT || ' is one more than tavUDR.sql declares';
+        ELSE IF (TABLE_NAME IS NOT NULL) THEN
+          WHY = ARGUMENT || ' is TYPE OF COLUMN ' || SHOWN(TABLE_NAME) || '.' || SHOWN(COLUMN_NAME);
+        ELSE IF (TYPE_OF <> 0) THEN
+          WHY = ARGUMENT || ' is TYPE OF the domain ' || SHOWN(SOURCE);
+        ELSE IF (SOURCE IS NULL OR SOURCE NOT SIMILAR TO 'RDB[$][0-9]+'
+                 OR EXISTS (SELECT 1 FROM RDB$FIELDS
+                            WHERE RDB$FIELD_NAME = :SOURCE AND RDB$VALIDATION_BLR IS NOT NULL)
+                 OR NOT EXISTS (SELECT 1 FROM RDB$FIELDS WHERE RDB$FIELD_NAME = :SOURCE)) THEN
+          WHY = ARGUMENT || ' is of the domain ' || SHOWN(SOURCE);
+        ELSE
+          FOR SELECT TYPE_TEXT(RDB$FIELD_TYPE, RDB$FIELD_SUB_TYPE, RDB$FIELD_SCALE, RDB$FIELD_PRECISION,
+                               RDB$FIELD_LENGTH, RDB$CHARACTER_LENGTH, RDB$CHARACTER_SET_ID)
+              FROM RDB$FIELDS WHERE RDB$FIELD_NAME = :SOURCE
+              INTO FOUND
+          DO
+            IF (WHY IS NULL AND NOT DECLARED_AS(FOUND, WANTED)) THEN
+              WHY = ARGUMENT || ' is ' || FOUND || ', not ' || WANTED;
+        IF (WHY IS NOT NULL) THEN
+          LEAVE;  -- the first reason is enough
+      END
+      DECLARED = 0;
+      WHILE (DECLARED_TYPE(NAME, DECLARED) IS NOT NULL) DO
+        DECLARED = DECLARED + 1;
+      IF (WHY IS NULL AND ARGUMENTS < DECLARED) THEN
+        WHY = 'it takes ' || (ARGUMENTS - 1) || ' arguments, not ' || (DECLARED - 1);
+    END
+    IF (KIND = 'tavUDF' AND WHY IS NULL) THEN
     BEGIN
       LEGACIES = LEGACIES + 1;
       TAVUDR_SQL = 'a legacy function of tavUDF.sql: ' || NAME;
+      SUSPEND;
     END
-    ELSE
+    ELSE IF (KIND <> 'routine' OR WHY IS NOT NULL) THEN
     BEGIN
       OTHERS = OTHERS + 1;
-      TAVUDR_SQL = 'declared otherwise, left alone: ' || NAME || ' (owner ' || SHOWN(OWNER_NAME) || ')';
+      TAVUDR_SQL = 'declared otherwise, left alone: ' || NAME || ' of ' || SHOWN(OWNER_NAME) || ', '
+        || WHAT || COALESCE(': ' || WHY, '');
+      SUSPEND;
     END
-    SUSPEND;
   END
   IF (LEGACIES > 0) THEN
   BEGIN
     TAVUDR_SQL = 'Move them to the routines with tavUDR-move.sql (README.md, "Moving a database").';
     SUSPEND;
-    REFUSED = CAST('tavUDR.sql changed nothing: the database holds the legacy functions' AS DATE);
   END
   IF (OTHERS > 0) THEN
   BEGIN
-    TAVUDR_SQL = 'To use tavUDR.sql there, drop or rename those first.';
+    TAVUDR_SQL = 'Drop those (DROP FUNCTION), or have their owners drop them, then run tavUDR.sql '
+      || 'again: it declares them anew.';
     SUSPEND;
-    REFUSED = CAST('tavUDR.sql changed nothing: a name is declared otherwise' AS DATE);
   END
+  IF (LEGACIES > 0) THEN
+    REFUSED = CAST('tavUDR.sql changed nothing: the database holds the legacy functions' AS DATE);
+  IF (OTHERS > 0) THEN
+    REFUSED = CAST('tavUDR.sql changed nothing: a name is declared otherwise' AS DATE);
 END^
 SET TERM ;^
 
@@ -250,13 +440,17 @@ BEGIN
     TAVUDR_SQL = 'Run it as the owner of the database, as SYSDBA or with ROLE RDB$ADMIN.';
     SUSPEND;
     -- (cut to the 102 characters the error can carry)
-    REFUSED = CAST(LEFT('tavUDR.sql changed nothing: ' || CURRENT_USER
-                        || ' is neither the owner of the database nor an administrator', 102) AS DATE);
+    REFUSED = CAST(SUBSTRING('tavUDR.sql changed nothing: ' || CURRENT_USER
+                             || ' is neither the owner of the database nor an administrator'
+                             FROM 1 FOR 102) AS DATE);
   END
 END^
 SET TERM ;^
 
 -- == 5. The routines
+-- (The types of these declarations are also listed in DECLARED_TYPE of
+-- tavUDR.sql.in, which takes only a routine of those types for its own:
+-- change both.)
 /*
  * TAV_POWER(x, y): x raised to the power y; NULL if x or y is NULL; a result
  * that is not a finite number raises an arithmetic error.  DOUBLE PRECISION

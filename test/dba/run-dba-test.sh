@@ -23,7 +23,10 @@
 #      and changes nothing; without them it drops everything; run again it
 #      has nothing to do;
 #   5. tavUDF.sql over a routine of one of its names refuses, having
-#      declared nothing; a first install, with CLERK attached, the GRANTEE line naming a
+#      declared nothing; the install script over declarations of the owner
+#      under its names that are not its own (another entry point, module
+#      or type, a PSQL function) refuses, naming each, and changes none;
+#      a first install, with CLERK attached, the GRANTEE line naming a
 #      role (with a double quote in its name): APP passes the checks with ROLE, is refused
 #      without it; the unedited script run again keeps the role's grants
 #      alone; GRANTEE lines naming no role are refused before anything
@@ -295,7 +298,7 @@ SQL
 ok_run "$tmp/otherwise.out" "a routine STRBLOB"
 as OWNER -i "$sql/tavUDF.sql" > "$tmp/otherwise.out"
 refused_run "$tmp/otherwise.out" "tavUDF.sql over a routine STRBLOB"
-has "$tmp/otherwise.out" "declared otherwise (e.g. a routine of tavUDR.sql), left alone: STRBLOB" \
+has "$tmp/otherwise.out" "declared otherwise, left alone: STRBLOB of OWNER, a routine (e.g. of tavUDR.sql)" \
     "tavUDF.sql over a routine STRBLOB"
 has "$tmp/otherwise.out" "tavUDF.sql changed nothing: 1 of its names declared otherwise" \
     "tavUDF.sql over a routine STRBLOB"
@@ -308,6 +311,82 @@ SQL
 has "$tmp/otherwise.left" "DECLARED                        1" "after the refusal"
 has "$tmp/otherwise.left" "NAME                            STRBLOB" "after the refusal"
 echo "tavUDF.sql over a routine STRBLOB: refused, nothing declared"
+# Declarations of the database's owner under the install script's names that
+# are not the script's own, one reason each, and each line it must name it
+# with: the script refuses them all and changes none.
+if [ "$kind" = udr ]; then
+    otherwise=(
+        "CREATE FUNCTION TAV_POWER (X DOUBLE PRECISION, Y DOUBLE PRECISION) RETURNS DOUBLE PRECISION
+           EXTERNAL NAME 'tavUDR!Power!x' ENGINE UDR;
+         |TAV_POWER of OWNER, a UDR routine on another entry point than tavUDR!Power"
+        "CREATE FUNCTION TAV_POWER_N18_4 (X DOUBLE PRECISION, Y DOUBLE PRECISION) RETURNS DOUBLE PRECISION
+           EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
+         |TAV_POWER_N18_4 of OWNER, a routine on tavUDR!Power: its argument X is DOUBLE PRECISION, not NUMERIC(18,4)"
+        "CREATE FUNCTION LIMPA_100 (\"s \"\"x\"\" 1\" VARCHAR(10) CHARACTER SET NONE)
+           RETURNS VARCHAR(100) CHARACTER SET NONE EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
+         |LIMPA_100 of OWNER, a routine on tavUDR!Limpa: its argument \"s \"\"x\"\" 1\" is VARCHAR(10) CHARACTER SET NONE, not VARCHAR(100) CHARACTER SET NONE"
+        "CREATE FUNCTION LIMPA (S VARCHAR(32765) CHARACTER SET NONE)
+           RETURNS VARCHAR(32765) CHARACTER SET WIN1252 EXTERNAL NAME 'tavUDR!Limpa' ENGINE UDR;
+         |LIMPA of OWNER, a routine on tavUDR!Limpa: its result is VARCHAR(32765) CHARACTER SET WIN1252, not VARCHAR(32765) CHARACTER SET NONE"
+        "CREATE FUNCTION STRBLOB (S VARCHAR(100)) RETURNS BLOB SUB_TYPE TEXT
+           EXTERNAL NAME 'tavUDR!StrBlob' ENGINE UDR;
+         |STRBLOB of OWNER, a routine on tavUDR!StrBlob: its argument S is VARCHAR(100) CHARACTER SET UTF8, not VARCHAR(8191)"
+    )
+else
+    otherwise=(
+        "DECLARE EXTERNAL FUNCTION TAV_POWER DOUBLE PRECISION BY DESCRIPTOR, DOUBLE PRECISION BY DESCRIPTOR,
+           FLOAT BY DESCRIPTOR RETURNS PARAMETER 3 ENTRY_POINT 'Power' MODULE_NAME 'tavUDF';
+         |TAV_POWER of OWNER, a legacy function on Power of tavUDF: its arguments or result are not those that tavUDF.sql declares"
+        "DECLARE EXTERNAL FUNCTION LIMPA_100 CSTRING(100) CHARACTER SET NONE NULL, CSTRING(10) CHARACTER SET NONE
+           RETURNS PARAMETER 2 ENTRY_POINT 'Limpa' MODULE_NAME 'tavUDF';
+         |LIMPA_100 of OWNER, a legacy function on Limpa of tavUDF: its arguments or result are not those that tavUDF.sql declares"
+        "DECLARE EXTERNAL FUNCTION LIMPA CSTRING(32767) CHARACTER SET NONE NULL, CSTRING(32767) CHARACTER SET NONE
+           RETURNS PARAMETER 2 ENTRY_POINT 'Limpa' MODULE_NAME 'tavUDF_old';
+         |LIMPA of OWNER, a legacy function of another module"
+        "DECLARE EXTERNAL FUNCTION STRBLOB CSTRING(32767) CHARACTER SET NONE, BLOB
+           RETURNS PARAMETER 2 ENTRY_POINT 'strblob' MODULE_NAME 'tavUDF';
+         |STRBLOB of OWNER, a legacy function on another entry point than StrBlob"
+    )
+fi
+otherwise+=(
+    "SET TERM ^; CREATE FUNCTION FDOM (TS TIMESTAMP) RETURNS TIMESTAMP AS BEGIN RETURN TS; END^ SET TERM ;^
+     |FDOM of OWNER, a PSQL function"
+)
+declared_sql="SET LIST OFF;
+SELECT TRIM(F.RDB\$FUNCTION_NAME) || ' ' || COALESCE(TRIM(F.RDB\$ENTRYPOINT), 'PSQL') || ' '
+       || COALESCE(CAST(F.RDB\$DESCRIPTION AS VARCHAR(100)), 'no comment') || ': '
+       || (SELECT CAST(LIST(A.RDB\$ARGUMENT_POSITION || ' ' || COALESCE(A.RDB\$FIELD_TYPE, -1) || ' '
+                            || COALESCE(A.RDB\$FIELD_LENGTH, -1) || ' ' || COALESCE(A.RDB\$MECHANISM, -1), ', ')
+                       AS VARCHAR(200))
+           FROM RDB\$FUNCTION_ARGUMENTS A WHERE A.RDB\$FUNCTION_NAME = F.RDB\$FUNCTION_NAME) AS DECLARED
+FROM RDB\$FUNCTIONS F WHERE F.RDB\$SYSTEM_FLAG = 0 ORDER BY 1;"
+{ echo 'SET BAIL ON;'; for row in "${otherwise[@]}"; do echo "${row%|*}"; done; echo 'COMMIT;'; } |
+    as OWNER > "$tmp/otherwise.out"
+ok_run "$tmp/otherwise.out" "the owner's declarations otherwise"
+as SYSDBA <<< "$declared_sql" > "$tmp/otherwise.before"
+as OWNER -i "$install" > "$tmp/otherwise.out"
+refused_run "$tmp/otherwise.out" "$base.sql over the owner's declarations otherwise"
+for row in "${otherwise[@]}"; do
+    has "$tmp/otherwise.out" "declared otherwise, left alone: ${row##*|}" "$base.sql over the owner's declarations otherwise"
+done
+as SYSDBA <<< "$declared_sql" > "$tmp/otherwise.after"
+cmp -s "$tmp/otherwise.before" "$tmp/otherwise.after" ||
+    { diff "$tmp/otherwise.before" "$tmp/otherwise.after"; fail "$base.sql changed the owner's declarations otherwise"; }
+grep 'declared otherwise' "$tmp/otherwise.out" | sed 's/[[:space:]]*$//'
+as OWNER > "$tmp/otherwise.out" <<'SQL'
+SET BAIL ON;
+SET TERM ^;
+EXECUTE BLOCK AS
+  DECLARE NAME VARCHAR(63);
+BEGIN
+  FOR SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE RDB$SYSTEM_FLAG = 0 INTO NAME DO
+    EXECUTE STATEMENT 'DROP FUNCTION ' || NAME;
+END^
+SET TERM ;^
+COMMIT;
+SQL
+ok_run "$tmp/otherwise.out" "dropping the owner's declarations otherwise"
+echo "$base.sql over the owner's ${#otherwise[@]} declarations otherwise: refused, each named, none changed"
 grantee() {  # grantee NAME FILE: the install script with NAME on its GRANTEE line
     sed "s/^    'PUBLIC';  -- GRANTEE:/    '$1';  -- GRANTEE:/" "$install" > "$2"
     cmp -s "$install" "$2" && fail "no GRANTEE line in $install"

@@ -4,9 +4,9 @@
 # The DBA's scripts against objects that an ordinary user made: each file of
 # test/dba/hostile/ (its README says how one reads) on an embedded engine of
 # the row this runs for (test/engine.sh), in a database of its own.  SYSDBA
-# sets it up, BOB adds his objects, SYSDBA runs the file's script as the
-# README shows it (isql -i, no -ch; the move in single-user shutdown), and
-# then:
+# sets it up, BOB adds his objects (then SYSDBA those of his that use
+# BOB's), SYSDBA runs the file's script as the README shows it (isql -i, no
+# -ch; the move in single-user shutdown), and then:
 #   - the script's exit status and lines are those the file expects;
 #   - BOB holds exactly the privileges that others granted him before
 #     (RDB$USER_PRIVILEGES: roles, RDB$ADMIN among them, and grants; not
@@ -50,7 +50,7 @@ echo "engine: Firebird $major (${TAVUDF_ENGINE:-the engine of this machine}); le
 # section header.
 section() {
     awk -v want="-- $2:" '
-        /^-- (as SYSDBA|as BOB|after, as SYSDBA):$/ { on = ($0 == want); next }
+        /^-- (as SYSDBA|as BOB|then, as SYSDBA|after, as SYSDBA):$/ { on = ($0 == want); next }
         /^-- (base|gc|since|until|run|exit|expect|absent|then expect|then absent):/ { on = 0; next }
         on' "$1"
 }
@@ -86,7 +86,9 @@ for file in "$cases"/*.sql; do
     name=$(basename "$file" .sql)
     base=$(directive "$file" base) gc=$(directive "$file" gc) since=$(directive "$file" since)
     until=$(directive "$file" until)
-    script=$(directive "$file" run) want_exit=$(directive "$file" exit)
+    script=$(directive "$file" run | head -n 1) want_exit=$(directive "$file" exit)
+    # The scripts it runs, one after another (most files run one).
+    mapfile -t runs < <(directive "$file" run)
     if [ "${since:-3}" -gt "$major" ]; then
         echo "skipped $name: Firebird $since and later"
         skipped=$((skipped + 1))
@@ -102,7 +104,7 @@ for file in "$cases"/*.sql; do
         skipped=$((skipped + 1))
         continue
     fi
-    db=$tmp/$name.fdb out=$tmp/$name.out
+    db=$tmp/$name.fdb
     case $base in
         legacy) install=tavUDF.sql ;;
         udr) install=tavUDR.sql ;;
@@ -133,37 +135,49 @@ SQL
         if [ "$script" != none ]; then
             { echo 'SET BAIL ON;'; section "$file" 'as BOB'; } | isql -user BOB "$db"
         fi
+        if [ -n "$(section "$file" 'then, as SYSDBA')" ]; then
+            { echo 'SET BAIL ON;'; section "$file" 'then, as SYSDBA'; echo 'COMMIT;'; } | isql -user SYSDBA "$db"
+        fi
     } > "$tmp/$name.setup" 2>&1 || { cat "$tmp/$name.setup"; echo "FAILED: $name: the setup"; exit 1; }
     isql -user SYSDBA "$db" <<< "$privileges_sql" > "$tmp/$name.before" 2>&1
-    rc=0
-    case $script in
-        none)  # BOB's own statements are what is tested
-            section "$file" 'as BOB' | fb_isql "$root" -user BOB "$db" > "$out" 2>&1 || rc=$? ;;
-        tavUDR-move.sql)
-            fb_run "$root" gfix -shut single -force 0 -user SYSDBA "$db" > "$out" 2>&1
-            fb_isql "$root" -user SYSDBA -i "$sql/$script" "$db" >> "$out" 2>&1 || rc=$?
-            fb_run "$root" gfix -online normal -user SYSDBA "$db" >> "$out" 2>&1 ;;
-        *' as BOB')  # an ordinary user runs it
-            fb_isql "$root" -user BOB -i "$sql/${script% as BOB}" "$db" > "$out" 2>&1 || rc=$? ;;
-        *)
-            fb_isql "$root" -user SYSDBA -i "$sql/$script" "$db" > "$out" 2>&1 || rc=$? ;;
-    esac
+    rcs=()
+    for k in "${!runs[@]}"; do
+        script=${runs[k]} out=$tmp/$name.$k.out rc=0
+        case $script in
+            none)  # BOB's own statements are what is tested
+                section "$file" 'as BOB' | fb_isql "$root" -user BOB "$db" > "$out" 2>&1 || rc=$? ;;
+            tavUDR-move.sql)
+                fb_run "$root" gfix -shut single -force 0 -user SYSDBA "$db" > "$out" 2>&1
+                fb_isql "$root" -user SYSDBA -i "$sql/$script" "$db" >> "$out" 2>&1 || rc=$?
+                fb_run "$root" gfix -online normal -user SYSDBA "$db" >> "$out" 2>&1 ;;
+            *' as BOB')  # an ordinary user runs it
+                fb_isql "$root" -user BOB -i "$sql/${script% as BOB}" "$db" > "$out" 2>&1 || rc=$? ;;
+            *)
+                fb_isql "$root" -user SYSDBA -i "$sql/$script" "$db" > "$out" 2>&1 || rc=$? ;;
+        esac
+        rcs+=("$rc")
+    done
     isql -user SYSDBA "$db" <<< "$privileges_sql" > "$tmp/$name.after-privileges" 2>&1
     section "$file" 'after, as SYSDBA' | isql -user SYSDBA "$db" > "$tmp/$name.after" 2>&1 || true
 
     why=()
-    case $want_exit in
-        0) [ "$rc" -eq 0 ] || why+=("exit status $rc, not 0") ;;
-        failure) [ "$rc" -ne 0 ] || why+=("exit status 0, not a failure") ;;
-        any) ;;
-        *) echo "$name: no exit: $want_exit" >&2; exit 2 ;;
-    esac
-    while IFS= read -r re; do
-        grep -qE -- "$re" "$out" || why+=("no line matches: $re")
-    done < <(directive "$file" expect)
-    while IFS= read -r re; do
-        ! grep -qE -- "$re" "$out" || why+=("a line matches: $re")
-    done < <(directive "$file" absent)
+    # Each script's status and output (named where the file runs several).
+    for k in "${!runs[@]}"; do
+        rc=${rcs[k]} out=$tmp/$name.$k.out which=
+        [ ${#runs[@]} -eq 1 ] || which="${runs[k]}: "
+        case $want_exit in
+            0) [ "$rc" -eq 0 ] || why+=("${which}exit status $rc, not 0") ;;
+            failure) [ "$rc" -ne 0 ] || why+=("${which}exit status 0, not a failure") ;;
+            any) ;;
+            *) echo "$name: no exit: $want_exit" >&2; exit 2 ;;
+        esac
+        while IFS= read -r re; do
+            grep -qE -- "$re" "$out" || why+=("${which}no line matches: $re")
+        done < <(directive "$file" expect)
+        while IFS= read -r re; do
+            ! grep -qE -- "$re" "$out" || why+=("${which}a line matches: $re")
+        done < <(directive "$file" absent)
+    done
     while IFS= read -r re; do
         grep -qE -- "$re" "$tmp/$name.after" || why+=("afterwards no line matches: $re")
     done < <(directive "$file" 'then expect')
@@ -180,8 +194,10 @@ SQL
     else
         echo "FAILED $name:"
         printf '    %s\n' "${why[@]}"
-        echo "--- $script:"
-        sed 's/  *$//' "$out"
+        for k in "${!runs[@]}"; do
+            echo "--- ${runs[k]}:"
+            sed 's/  *$//' "$tmp/$name.$k.out"
+        done
         echo "--- afterwards:"
         sed 's/  *$//' "$tmp/$name.after"
         failed=$((failed + 1))
