@@ -637,6 +637,9 @@ AS
   DECLARE CB BLOB SUB_TYPE BINARY;
   DECLARE B VARCHAR(32000) CHARACTER SET OCTETS;
   DECLARE R VARCHAR(1200) CHARACTER SET UTF8;
+  DECLARE WHAT VARCHAR(20);
+  DECLARE TP VARCHAR(252) CHARACTER SET UTF8;
+  DECLARE T VARCHAR(252) CHARACTER SET UTF8;
   DECLARE GC VARCHAR(300) CHARACTER SET UTF8;
   DECLARE GC_ASKED BOOLEAN = FALSE;
   DECLARE MORE INTEGER = 0;
@@ -656,8 +659,8 @@ AS
   -- lookup.  Firebird 6 names objects of another schema with blr_relation3
   -- (148) and blr_domain_name3 (32): where either appears, a name at any
   -- byte counts as a view's or a domain's.
-  DECLARE FUNCTION REACH (B VARCHAR(32000) CHARACTER SET OCTETS)
-    RETURNS VARCHAR(1200) CHARACTER SET UTF8
+  DECLARE PROCEDURE REACH (B VARCHAR(32000) CHARACTER SET OCTETS)
+    RETURNS (WHAT VARCHAR(20), TP VARCHAR(252) CHARACTER SET UTF8, T VARCHAR(252) CHARACTER SET UTF8)
   AS
     DECLARE BYTES VARCHAR(256) CHARACTER SET OCTETS
       = x'000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9FA0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF';
@@ -670,20 +673,21 @@ AS
     DECLARE LP INTEGER;
     DECLARE N VARCHAR(255) CHARACTER SET OCTETS;
     DECLARE PK VARCHAR(255) CHARACTER SET OCTETS;
-    DECLARE WHAT VARCHAR(20);
     DECLARE LOOSE_REL BOOLEAN;
     DECLARE LOOSE_DOM BOOLEAN;
-    DECLARE T VARCHAR(252) CHARACTER SET UTF8;
-    DECLARE TP VARCHAR(252) CHARACTER SET UTF8;
     DECLARE BYTEWISE BOOLEAN;
     -- the longest name in bytes: 31 on Firebird 3, 63 characters of up to
     -- 4 bytes from 4 on
     DECLARE MAX_NAME INTEGER;
-    DECLARE I INTEGER;
-    DECLARE Z VARCHAR(1100) CHARACTER SET UTF8;
   BEGIN
+    WHAT = NULL;
+    T = NULL;
+    TP = NULL;
     IF (B IS NULL) THEN
-      RETURN NULL;
+    BEGIN
+      SUSPEND;
+      EXIT;
+    END
     MAX_NAME = IIF(RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') STARTING WITH '3.', 31, 252);
     L = OCTET_LENGTH(B);
     LOOSE_REL = POSITION(x'94' IN B) > 0;
@@ -732,6 +736,7 @@ AS
         IF (N IS NOT NULL) THEN
         BEGIN
           WHAT = NULL;
+          TP = NULL;
           -- The name in the catalogue's character set.  Bytes that are no
           -- UTF8 are no name from Firebird 4 on; on Firebird 3 (UNICODE_FSS
           -- names of at most 31 bytes) they are compared as bytes.
@@ -775,7 +780,6 @@ AS
                           AND CAST(TRIM(TRAILING FROM RDB$PROCEDURE_NAME) AS VARCHAR(255) CHARACTER SET OCTETS) = :N))) THEN
             BEGIN
               WHAT = 'package routine ';
-              T = TP || '.' || T;
             END
           END
           ELSE IF (K = 4) THEN
@@ -810,23 +814,10 @@ AS
                       AND RDB$COMPUTED_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0))) THEN
               WHAT = 'domain ';
           END
-          IF (WHAT IS NOT NULL AND T IS NULL) THEN
-            RETURN WHAT || '(a name that is not UTF8)';
           IF (WHAT IS NOT NULL) THEN
           BEGIN
-            -- shown as SQL quotes it (as QUOTED below)
-            IF (T SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\' OR (WHAT = 'package routine '
-                AND T SIMILAR TO '[A-Z][A-Z0-9\_$]*.[A-Z][A-Z0-9\_$]*' ESCAPE '\')) THEN
-              RETURN WHAT || T;
-            Z = '';
-            I = 1;
-            WHILE (I <= CHAR_LENGTH(T)) DO
-            BEGIN
-              Z = Z || IIF(SUBSTRING(T FROM I FOR 1) = '"', '""', IIF(SUBSTRING(T FROM I FOR 1) < ' ', '?',
-                                                                   SUBSTRING(T FROM I FOR 1)));
-              I = I + 1;
-            END
-            RETURN WHAT || '"' || Z || '"';
+            SUSPEND;
+            EXIT;
           END
         END
         -- after the verb's own reading, the reading of a name at any byte
@@ -837,15 +828,17 @@ AS
       END
       P = P + 1;
     END
-    RETURN NULL;
+    T = NULL;
+    TP = NULL;
+    SUSPEND;
   END
 
   -- A name as SQL quotes it: bare where it reads as a plain identifier,
   -- else in double quotes (its own doubled), control characters as '?'.
-  DECLARE FUNCTION QUOTED (N VARCHAR(63) CHARACTER SET UTF8) RETURNS VARCHAR(200) CHARACTER SET UTF8
+  DECLARE FUNCTION QUOTED (N VARCHAR(252) CHARACTER SET UTF8) RETURNS VARCHAR(600) CHARACTER SET UTF8
   AS
     DECLARE I INTEGER = 1;
-    DECLARE Z VARCHAR(200) CHARACTER SET UTF8 = '';
+    DECLARE Z VARCHAR(600) CHARACTER SET UTF8 = '';
   BEGIN
     IF (N IS NULL OR N SIMILAR TO '[A-Z][A-Z0-9\_$]*' ESCAPE '\') THEN
       RETURN N;
@@ -915,7 +908,8 @@ BEGIN
     BEGIN
       B = COALESCE(CAST(EB AS VARCHAR(16000) CHARACTER SET OCTETS), x'') || x'00'
           || COALESCE(CAST(CB AS VARCHAR(16000) CHARACTER SET OCTETS), x'');
-      R = REACH(B);
+      EXECUTE PROCEDURE REACH (B) RETURNING_VALUES :WHAT, :TP, :T;
+      R = WHAT || COALESCE(QUOTED(TP) || '.', '') || COALESCE(QUOTED(T), '(a name that is not UTF8)');
     END
     IF (R IS NOT NULL AND KEPT) THEN
       IF (EXISTS (SELECT 1 FROM TAV_INDEX_GUARD_KNOWN
@@ -930,11 +924,12 @@ BEGIN
         GC = COLLECTOR();
         GC_ASKED = TRUE;
       END
-      IF ((GC IS NULL OR ACCEPT_ALL) AND KEPT) THEN
-        INSERT INTO TAV_INDEX_GUARD_KNOWN (SCHEMA_NAME, RELATION_NAME, INDEX_NAME, BLR)
-        VALUES (:IX_SCHEMA, :IX_TABLE, :IX_NAME, :B);
-      ELSE IF (GC IS NULL OR ACCEPT_ALL) THEN
-        R = NULL;  -- (in the transaction that installs the guard)
+      IF (GC IS NULL OR ACCEPT_ALL) THEN
+      BEGIN
+        IF (KEPT) THEN  -- (not in the transaction that installs the guard)
+          INSERT INTO TAV_INDEX_GUARD_KNOWN (SCHEMA_NAME, RELATION_NAME, INDEX_NAME, BLR)
+          VALUES (:IX_SCHEMA, :IX_TABLE, :IX_NAME, :B);
+      END
       ELSE IF (WHY IS NULL) THEN
         WHY = 'tavUDR index guard: index ' || COALESCE(QUOTED(IX_SCHEMA) || '.', '') || QUOTED(IX_NAME)
           || ' may call a routine (' || R || '), and in this database ' || GC
