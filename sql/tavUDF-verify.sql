@@ -130,7 +130,7 @@ EXECUTE BLOCK RETURNS (VERIFY VARCHAR(600) CHARACTER SET UTF8) AS
   DECLARE fname VARCHAR(63) CHARACTER SET UTF8;
   DECLARE entry VARCHAR(255) CHARACTER SET UTF8;
   DECLARE owner_name VARCHAR(63) CHARACTER SET UTF8;
-  DECLARE what VARCHAR(40);
+  DECLARE what VARCHAR(100);
   DECLARE not_ours VARCHAR(200) = '|';
   DECLARE skipped VARCHAR(63);
   DECLARE pos SMALLINT;
@@ -180,6 +180,31 @@ EXECUTE BLOCK RETURNS (VERIFY VARCHAR(600) CHARACTER SET UTF8) AS
     END
     RETURN '"' || REPLACE(S, '"', '""') || '"';
   END
+  -- Whose code this script may run with its runner's rights: SYSDBA's, the
+  -- database owner's, and that of the users granted RDB$ADMIN in it.  Code
+  -- of anyone else runs, when this script runs it, with the rights of the
+  -- DBA who runs the script (PSQL runs as its caller on Firebird 3.0), and
+  -- so could grant its owner anything.
+  DECLARE FUNCTION TRUSTED_USER (WHO VARCHAR(63) CHARACTER SET UTF8) RETURNS BOOLEAN AS
+  BEGIN
+    RETURN WHO = 'SYSDBA'
+      OR WHO = (SELECT TRIM(TRAILING FROM MON$OWNER) FROM MON$DATABASE)
+      OR EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES
+                 WHERE RDB$RELATION_NAME = 'RDB$ADMIN' AND RDB$PRIVILEGE = 'M'
+                   AND RDB$USER = :WHO AND RDB$USER_TYPE = 8);
+  END
+  -- Whether the function NAME takes or gives a value of a domain, or TYPE
+  -- OF one or of a column: a domain's CHECK is code, run with the rights
+  -- of whoever passes a value.  The server gives an argument declared with
+  -- a plain type a domain of its own, RDB$ and a number, a name no CREATE
+  -- DOMAIN may take.
+  DECLARE FUNCTION OF_A_DOMAIN (NAME VARCHAR(63) CHARACTER SET UTF8) RETURNS BOOLEAN AS
+  BEGIN
+    RETURN EXISTS (SELECT 1 FROM RDB$FUNCTION_ARGUMENTS A
+                   WHERE A.RDB$FUNCTION_NAME = :NAME AND A.RDB$PACKAGE_NAME IS NULL
+                     AND (TRIM(TRAILING FROM A.RDB$FIELD_SOURCE) NOT SIMILAR TO 'RDB[$][0-9]+'
+                          OR A.RDB$ARGUMENT_MECHANISM = 1 OR A.RDB$RELATION_NAME IS NOT NULL));
+  END
 -- == 2. The names the checks call
   -- The names of tavUDF.sql that the checks call, each with its entry
   -- point.  A check calls a name only where every function of that name is
@@ -202,10 +227,11 @@ BEGIN
   FOR SELECT C.NAME FROM CALLED C
       WHERE EXISTS (SELECT 1 FROM RDB$FUNCTIONS
                     WHERE RDB$FUNCTION_NAME = C.NAME AND RDB$PACKAGE_NAME IS NULL
-                      AND (RDB$LEGACY_FLAG = 1
+                      AND ((RDB$LEGACY_FLAG = 1
                            AND UPPER(TRIM(TRAILING FROM RDB$ENTRYPOINT)) = UPPER(C.ENTRY)
                            AND UPPER(TRIM(TRAILING FROM RDB$MODULE_NAME))
-                               SIMILAR TO '(%[/\])?TAVUDF(.SO|.DLL)?') IS NOT TRUE)
+                               SIMILAR TO '(%[/\])?TAVUDF(.SO|.DLL)?') IS NOT TRUE OR TRUSTED_USER(TRIM(TRAILING FROM RDB$OWNER_NAME)) IS NOT TRUE
+                           OR OF_A_DOMAIN(C.NAME)))
       INTO fname
   DO
     not_ours = not_ours || fname || '|';
@@ -331,8 +357,10 @@ BEGIN
   END
 
 -- == 5. Names that are somebody else's code
-  -- The names that are not the declarations of tavUDF.sql: a FAIL
-  -- each, naming what it is and its owner.
+  -- The names that are not the declarations of tavUDF.sql (another
+  -- kind of function, another entry point, an owner whose code this script
+  -- does not run, a domain in its arguments or result): a FAIL each,
+  -- naming what it is and its owner.
   FOR SELECT TRIM(TRAILING FROM F.RDB$FUNCTION_NAME), TRIM(TRAILING FROM F.RDB$OWNER_NAME),
              IIF(F.RDB$LEGACY_FLAG = 1, 'a legacy function', IIF(F.RDB$ENGINE_NAME IS NULL,
                  'a PSQL function', 'an external function'))
@@ -344,6 +372,8 @@ BEGIN
   DO
   BEGIN
     failed = failed + 1;
+    IF (OF_A_DOMAIN(fname)) THEN
+      what = TRIM(what) || ' taking or giving a domain''s values';
     VERIFY = 'FAIL  ' || fname || ' is ' || TRIM(what) || ' of ' || SHOWN(owner_name)
       || ', not the function of tavUDF.sql: no check calls it';
     SUSPEND;
