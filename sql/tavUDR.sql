@@ -656,9 +656,10 @@ AS
   DECLARE MORE INTEGER = 0;
   DECLARE KEPT BOOLEAN;
 
-  -- Why the BLR B may reach a routine (NULL: it names nothing but columns
-  -- that are not computed, legacy functions, built-ins, collations and
-  -- character sets).  Every byte that could begin a name's verb is read as
+  -- What in the BLR B may reach a routine: its kind (WHAT), and its name
+  -- (T; TP, the package of a packaged routine); NULL where B names nothing
+  -- but columns that are not computed, legacy functions, built-ins,
+  -- collations and character sets.  Every byte that could begin a name's verb is read as
   -- one: the verb, the name's length in one byte, the name (a function
   -- blr_function (100), a procedure blr_procedure (124) or blr_procedure2
   -- (133), Firebird 6's blr_invoke_function (224) ... 3 name 255; in a
@@ -709,9 +710,7 @@ AS
       -- K: 1 routine, 2 packaged routine, 3 view, 4 computed column,
       -- 5 domain; NP: where the name's length is
       K = 0;
-      IF (C IN (100, 124, 133)) THEN
-      BEGIN K = 1; NP = P + 1; END
-      ELSE IF (C = 3) THEN
+      IF (C IN (100, 124, 133, 3)) THEN
       BEGIN K = 1; NP = P + 1; END
       ELSE IF (C IN (194, 192, 198, 2)) THEN
       BEGIN K = 2; NP = P + 1; END
