@@ -916,8 +916,8 @@ BEGIN
       R = 'an expression too long to look into';
     ELSE
     BEGIN
-      B = COALESCE(CAST(EB AS VARCHAR(16000) CHARACTER SET OCTETS), x'') || x'00'
-          || COALESCE(CAST(CB AS VARCHAR(16000) CHARACTER SET OCTETS), x'');
+      B = COALESCE(CAST(EB AS VARCHAR(31000) CHARACTER SET OCTETS), x'') || x'00'
+          || COALESCE(CAST(CB AS VARCHAR(31000) CHARACTER SET OCTETS), x'');
       EXECUTE PROCEDURE REACH (B) RETURNING_VALUES :WHAT, :TP, :T;
       R = WHAT || COALESCE(QUOTED(TP) || '.', '') || COALESCE(QUOTED(T), '(a name that is not UTF8)');
     END
