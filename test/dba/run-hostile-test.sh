@@ -206,8 +206,12 @@ done
 
 # On the engine's own SuperServer, where the row has one: BOB over TCP, in
 # a database with the routines and the default collector, cannot make an
-# index over a routine, and two clients of his updating his table for a few
-# seconds leave the server running; on Firebird 5 and later, a partial index
+# index over a routine, directly, through a column he makes COMPUTED BY one
+# under his index, nor (where legacy functions may be called) through a
+# legacy function of his under his index made a routine; two clients of his
+# updating those tables for a few seconds leave the server running (the
+# oracle where a refusal fails: the crash of Firebird's issue 6843); on
+# Firebird 5 and later, a partial index
 # over a routine that SYSDBA made in a cooperative database, under the same
 # load, too.
 server_phase() {
@@ -224,21 +228,56 @@ CREATE DATABASE '$(dsn "$d")' USER 'SYSDBA' PASSWORD '$pw' DEFAULT CHARACTER SET
 INPUT '$sql/tavUDR.sql';
 SET BAIL ON;
 GRANT CREATE TABLE TO USER BOB;
+GRANT CREATE FUNCTION TO USER BOB;
 COMMIT;
 SQL
     done
-    isql -user BOB -password "$bob_pw" "$(dsn "$db")" > "$tmp/server.bob" 2>&1 <<'SQL' || true
+    # BOB's three ways to an index over a routine: directly (M); a column
+    # dropped and added again COMPUTED BY a routine under an index in the
+    # index's own transaction (M2); where legacy functions may be called, an
+    # index over a legacy function of his, the function then altered into a
+    # routine (M3).
+    {
+        cat <<'SQL'
 CREATE TABLE M (ID INTEGER NOT NULL PRIMARY KEY, X DOUBLE PRECISION);
+CREATE TABLE M2 (ID INTEGER NOT NULL PRIMARY KEY, X DOUBLE PRECISION, Y DOUBLE PRECISION);
+CREATE TABLE M3 (ID INTEGER NOT NULL PRIMARY KEY, X DOUBLE PRECISION);
 COMMIT;
 INSERT INTO M SELECT FIRST 200 ROW_NUMBER() OVER (), 2 FROM RDB$FIELDS;
+INSERT INTO M2 SELECT FIRST 200 ROW_NUMBER() OVER (), 2, 3 FROM RDB$FIELDS;
+INSERT INTO M3 SELECT FIRST 200 ROW_NUMBER() OVER (), 2 FROM RDB$FIELDS;
 COMMIT;
 CREATE INDEX M_SQ ON M COMPUTED BY (TAV_POWER(X, 2));
 COMMIT;
 SELECT COUNT(*) AS INDEXES FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'M' AND RDB$INDEX_NAME = 'M_SQ';
+SET AUTODDL OFF;
+CREATE INDEX M2_Y ON M2 COMPUTED BY (Y + 1);
+ALTER TABLE M2 DROP Y;
+ALTER TABLE M2 ADD Y COMPUTED BY (TAV_POWER(X, 2));
+COMMIT;
+ROLLBACK;
+SET AUTODDL ON;
 SQL
+        [ "$legacy_calls" != yes ] || cat <<'SQL'
+DECLARE EXTERNAL FUNCTION LEG
+  DOUBLE PRECISION BY DESCRIPTOR, DOUBLE PRECISION BY DESCRIPTOR, DOUBLE PRECISION BY DESCRIPTOR
+  RETURNS PARAMETER 3 ENTRY_POINT 'Power' MODULE_NAME 'tavUDF';
+COMMIT;
+CREATE INDEX M3_LEG ON M3 COMPUTED BY (LEG(X, 2));
+COMMIT;
+ALTER FUNCTION LEG (X DOUBLE PRECISION, Y DOUBLE PRECISION) RETURNS DOUBLE PRECISION
+  EXTERNAL NAME 'tavUDR!Power' ENGINE UDR;
+COMMIT;
+SQL
+    } | isql -user BOB -password "$bob_pw" "$(dsn "$db")" > "$tmp/server.bob" 2>&1 || true
     local why=()
     grep -qE 'tavUDR index guard: index (PUBLIC\.)?M_SQ may call a routine' "$tmp/server.bob" ||
         why+=("BOB's index over a routine was not refused")
+    grep -qE 'tavUDR index guard: index (PUBLIC\.)?M2_Y may call a routine' "$tmp/server.bob" ||
+        why+=("BOB's column made COMPUTED BY a routine under his index was not refused")
+    [ "$legacy_calls" != yes ] ||
+        grep -qE 'tavUDR index guard: index (PUBLIC\.)?M3_LEG may call a routine' "$tmp/server.bob" ||
+        why+=("BOB's legacy function under his index made a routine was not refused")
     if [ "$major" -ge 5 ]; then
         isql -user SYSDBA -password "$pw" "$(dsn "$coop")" > "$tmp/server.coop" 2>&1 <<'SQL' || true
 SET BAIL ON;
@@ -260,7 +299,11 @@ SQL
         for d in "$db" $([ "$major" -ge 5 ] && echo "$coop"); do
             (
                 while [ $SECONDS -lt $end ]; do
-                    printf 'UPDATE M SET X = X + 1 WHERE ID <= 100;\nCOMMIT;\nUPDATE M SET X = X - 1 WHERE ID <= 100;\nCOMMIT;\n%.0s' $(seq 1 20) |
+                    for _ in $(seq 1 20); do
+                        printf 'UPDATE M SET X = X + 1 WHERE ID <= 100;\nCOMMIT;\nUPDATE M SET X = X - 1 WHERE ID <= 100;\nCOMMIT;\n'
+                        [ "$d" != "$db" ] ||
+                            printf 'UPDATE M2 SET X = X + 1 WHERE ID <= 100;\nCOMMIT;\nUPDATE M3 SET X = X + 1 WHERE ID <= 100;\nCOMMIT;\n'
+                    done |
                         fb_isql "$root" -q -user BOB -password "$bob_pw" "$(dsn "$d")" > /dev/null 2>&1 || true
                 done
             ) &
@@ -274,7 +317,7 @@ SQL
     grep -qE 'alive +[1-9][0-9]*' "$tmp/server.after" || why+=("no answer after the updates: $(tr '\n' ' ' < "$tmp/server.after")")
     stop_server
     if [ ${#why[@]} -eq 0 ]; then
-        echo "passed server: BOB's index over a routine refused; the server alive after 4 s of updates"
+        echo "passed server: BOB's indexes over a routine refused (directly, through a column made computed$([ "$legacy_calls" != yes ] || echo ', through a legacy function made a routine')); the server alive after 4 s of his updates"
         return 0
     fi
     echo "FAILED server:"
